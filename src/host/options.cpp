@@ -1,0 +1,143 @@
+#include "host/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "pc/clock.h"
+
+namespace host {
+
+namespace {
+
+bool parse_seconds(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(s.c_str(), &end);
+  return errno == 0 && end && *end == 0 && std::isfinite(out) && out >= 0 && out < 1e6;
+}
+
+bool parse_uint(const std::string& s, uint64_t lo, uint64_t hi, uint64_t& out) {
+  if (s.empty() || s.size() > 12) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  out = std::strtoull(s.c_str(), nullptr, 10);
+  return out >= lo && out <= hi;
+}
+
+}  // namespace
+
+std::string usage() {
+  return "usage: velvetquarry [HOST OPTIONS] [PROGRAM SWITCHES]\n"
+         "\n"
+         "Program switches: -S, -SPEED, -FINDSPEED (show the speed figure), -L, -LOOP (repeat\n"
+         "forever), -GUS (play the song).\n"
+         "\n"
+         "Host options:\n"
+         "  --help, --version       this text, or the version\n"
+         "  --data DIR              folder with the data files\n"
+         "  --headless              no window, no audio device (implies --clock virtual)\n"
+         "  --clock real|virtual    clock policy\n"
+         "  --machine NAME          isa8, isa16, vlb (default) or pci\n"
+         "  --seed N                time of day seen by the program on the virtual clock\n"
+         "  --memory KB             far heap budget (default 600)\n"
+         "  --shot T:FILE.png       save the displayed picture at song time T (repeatable)\n"
+         "  --quit-after T          end the run at song time T\n"
+         "  --start T               run as fast as possible up to song time T\n"
+         "  --trace FILE            JSON lines of machine events\n"
+         "  --wav FILE              write the audio\n"
+         "  --record FILE           write a video with sound\n"
+         "  --no-midi-driver        power on without the resident MIDI driver\n"
+         "  --soundfont FILE        SoundFont for the synthesizer\n"
+         "  --fullscreen, --scale N window options\n"
+         "\n"
+         "Keys: Alt+Enter full screen, Ctrl+F5 screenshot, Pause pause; arrows and F1-F10\n"
+         "steer some scenes.\n";
+}
+
+std::optional<std::string> parse_options(const std::vector<std::string>& args, Options& o) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string a = args[i];
+    if (a.rfind("--", 0) != 0) {
+      o.program_args.push_back(a);
+      continue;
+    }
+    std::optional<std::string> inline_value;
+    if (const size_t eq = a.find('='); eq != std::string::npos) {
+      inline_value = a.substr(eq + 1);
+      a = a.substr(0, eq);
+    }
+    auto flag = [&](bool& b) -> std::optional<std::string> {
+      if (inline_value) return a + " takes no value";
+      b = true;
+      return std::nullopt;
+    };
+    std::string v;
+    auto value = [&]() -> bool {
+      if (inline_value) {
+        v = *inline_value;
+        return true;
+      }
+      if (i + 1 >= args.size()) return false;
+      v = args[++i];
+      return true;
+    };
+    std::optional<std::string> err;
+    if (a == "--help") {
+      err = flag(o.help);
+    } else if (a == "--version") {
+      err = flag(o.version);
+    } else if (a == "--headless") {
+      err = flag(o.headless);
+    } else if (a == "--no-midi-driver") {
+      err = flag(o.no_midi_driver);
+    } else if (a == "--fullscreen") {
+      err = flag(o.fullscreen);
+    } else if (a == "--data" || a == "--trace" || a == "--wav" || a == "--record" ||
+               a == "--soundfont") {
+      if (!value() || v.empty()) return a + " needs a file or folder name";
+      (a == "--data" ? o.data_dir
+       : a == "--trace" ? o.trace
+       : a == "--wav" ? o.wav
+       : a == "--record" ? o.record
+                         : o.soundfont) = v;
+    } else if (a == "--clock") {
+      if (!value() || (v != "real" && v != "virtual")) return "--clock takes real or virtual";
+      o.real_clock = v == "real";
+    } else if (a == "--machine") {
+      if (!value() || !pc::find_profile(v)) return "--machine takes isa8, isa16, vlb or pci";
+      o.machine = v;
+    } else if (a == "--seed") {
+      uint64_t n;
+      if (!value() || !parse_uint(v, 0, 0xFFFFFFFFull, n))
+        return "--seed takes a whole number from 0 to 4294967295";
+      o.seed = uint32_t(n);
+    } else if (a == "--memory") {
+      uint64_t n;
+      if (!value() || !parse_uint(v, 1, 1024, n)) return "--memory takes kilobytes from 1 to 1024";
+      o.memory_kb = uint32_t(n);
+    } else if (a == "--scale") {
+      uint64_t n;
+      if (!value() || !parse_uint(v, 1, 16, n)) return "--scale takes a whole number from 1 to 16";
+      o.scale = int(n);
+    } else if (a == "--quit-after" || a == "--start") {
+      double s;
+      if (!value() || !parse_seconds(v, s)) return a + " takes a time in seconds";
+      (a == "--start" ? o.start : o.quit_after) = s;
+    } else if (a == "--shot") {
+      const size_t colon = value() ? v.find(':') : std::string::npos;
+      double s;
+      if (colon == std::string::npos || !parse_seconds(v.substr(0, colon), s) ||
+          colon + 1 >= v.size())
+        return "--shot takes T:FILE.png (song time in seconds, then a file name)";
+      o.shots.push_back(Shot{s, v.substr(colon + 1)});
+    } else {
+      return "unknown option " + a + " (try --help)";
+    }
+    if (err) return err;
+  }
+  return std::nullopt;
+}
+
+}  // namespace host

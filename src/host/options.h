@@ -1,0 +1,39 @@
+// The host's command line: options starting with -- are the host's, the rest are the
+// program's switches.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Shot {
+  double song_seconds;
+  std::string path;
+};
+
+struct Options {
+  bool help = false, version = false;
+  std::string data_dir;  // empty: the build's data folder, then the current folder
+  bool headless = false;
+  std::optional<bool> real_clock;  // unset: real with a window, virtual headless
+  std::string machine = "vlb";
+  std::optional<uint32_t> seed;
+  uint32_t memory_kb = 600;
+  std::vector<Shot> shots;
+  std::optional<double> quit_after, start;
+  std::string trace, wav, record, soundfont;
+  bool no_midi_driver = false;
+  bool fullscreen = false;
+  int scale = 0;  // 0: fit the desktop
+  std::vector<std::string> program_args;
+};
+
+// Returns an error message (one line) for an unknown or malformed option.
+std::optional<std::string> parse_options(const std::vector<std::string>& args, Options& out);
+
+std::string usage();
+
+}  // namespace host

@@ -1,0 +1,86 @@
+#include "host/png.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace host {
+
+bool write_png(const std::string& path, const Image& img) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < img.height; ++y)
+    png_write_row(png, img.rgb.data() + size_t(y) * img.width * 3);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+bool read_png(const std::string& path, Image& img) {
+  png_image im;
+  std::memset(&im, 0, sizeof im);
+  im.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&im, path.c_str())) return false;
+  im.format = PNG_FORMAT_RGB;
+  img.width = int(im.width);
+  img.height = int(im.height);
+  img.rgb.assign(PNG_IMAGE_SIZE(im), 0);
+  if (!png_image_finish_read(&im, nullptr, img.rgb.data(), 0, nullptr)) {
+    png_image_free(&im);
+    return false;
+  }
+  return true;
+}
+
+Image as_scanlines(const pc::Picture& p) {
+  Image img;
+  img.width = p.width;
+  img.height = p.lines;
+  img.rgb = p.scanlines_rgb();
+  return img;
+}
+
+void shown_size(int width, int rows, int& w, int& h) {
+  for (int k = 1; k <= 12; ++k) {
+    const int hh = rows * k;
+    if ((4 * hh) % 3) continue;
+    const int ww = 4 * hh / 3;
+    if (ww % width == 0 && ww >= 640) {
+      w = ww;
+      h = hh;
+      return;
+    }
+  }
+  w = 640;  // no whole blocks fit: nearest neighbour
+  h = 480;
+}
+
+Image as_shown(const pc::Picture& p) {
+  Image img;
+  shown_size(p.width, p.rows, img.width, img.height);
+  img.rgb.assign(size_t(img.width) * img.height * 3, 0);
+  if (p.text) return img;
+  for (int y = 0; y < img.height; ++y) {
+    const int r = int(int64_t(y) * p.rows / img.height);
+    for (int x = 0; x < img.width; ++x) {
+      const int c = int(int64_t(x) * p.width / img.width);
+      std::memcpy(&img.rgb[(size_t(y) * img.width + x) * 3],
+                  &p.rgb8[p.pixels[size_t(r) * p.width + c] * 3], 3);
+    }
+  }
+  return img;
+}
+
+}  // namespace host

@@ -1,0 +1,27 @@
+// PNG files of pictures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/vga.h"
+
+namespace host {
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // width * height * 3
+};
+
+bool write_png(const std::string& path, const Image& img);
+bool read_png(const std::string& path, Image& img);
+
+// The size of the picture as shown: 4:3, at least 640 wide, whole blocks when possible.
+void shown_size(int width, int rows, int& w, int& h);
+// The picture as the screen shows it: 4:3, each emulated pixel a whole block of pixels.
+Image as_shown(const pc::Picture& p);
+// One pixel per emulated pixel, one row per scan line shown.
+Image as_scanlines(const pc::Picture& p);
+
+}  // namespace host

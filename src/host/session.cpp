@@ -1,0 +1,121 @@
+#include "host/session.h"
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "host/png.h"
+#include "host/window.h"
+#include "main/program.h"
+
+#ifndef VQ_DEFAULT_DATA_DIR
+#define VQ_DEFAULT_DATA_DIR "data"
+#endif
+
+namespace host {
+
+namespace {
+
+constexpr uint32_t kDefaultEpoch = 788918400;  // 1995-01-01
+
+std::string resolve_data_dir(const Options& o) {
+  if (!o.data_dir.empty()) return o.data_dir;
+  struct stat st{};
+  if (stat(VQ_DEFAULT_DATA_DIR, &st) == 0 && S_ISDIR(st.st_mode)) return VQ_DEFAULT_DATA_DIR;
+  return ".";
+}
+
+extern "C" void on_sigint(int) { pc::Machine::interrupt_flag = true; }
+
+}  // namespace
+
+int run_session(const Options& o) {
+  const bool real = o.real_clock.value_or(!o.headless);
+  pc::MachineConfig cfg;
+  cfg.clock = (real && !o.start) ? pc::ClockKind::Real : pc::ClockKind::Virtual;
+  cfg.profile = pc::profile_by_name(o.machine);
+  cfg.memory_kb = o.memory_kb;
+  cfg.seed = o.seed.value_or(kDefaultEpoch);
+  cfg.midi_driver = !o.no_midi_driver;
+  cfg.data_dir = resolve_data_dir(o);
+
+  std::unique_ptr<Window> window;
+  if (!o.headless) {
+    std::string err;
+    window = Window::open(o.scale, o.fullscreen, err);
+    if (!window) {
+      std::fprintf(stderr,
+                   "velvetquarry: no display (%s); use --headless to run without a window, or "
+                   "--record FILE to write a video\n",
+                   err.c_str());
+      return 2;
+    }
+  }
+
+  pc::Machine m(cfg);
+  if (!o.trace.empty() && !m.trace().open(o.trace)) {
+    std::fprintf(stderr, "velvetquarry: cannot write the trace file %s\n", o.trace.c_str());
+    return 2;
+  }
+
+  int host_status = 0;
+  std::vector<bool> shot_done(o.shots.size(), false);
+  bool started = !o.start.has_value();
+  m.on_frame = [&](const pc::Picture& p) {
+    const std::optional<int64_t> song = m.song_units();
+    const double seconds = song ? double(*song) / 1000.0 : double(m.now_ns()) / 1e9;
+    for (size_t i = 0; i < o.shots.size(); ++i) {
+      if (shot_done[i] || !song || seconds < o.shots[i].song_seconds) continue;
+      shot_done[i] = true;
+      if (!write_png(o.shots[i].path, as_shown(p))) {
+        std::fprintf(stderr, "velvetquarry: cannot write %s\n", o.shots[i].path.c_str());
+        host_status = 2;
+        m.request_end();
+      }
+    }
+    if (o.quit_after && seconds >= *o.quit_after) m.request_end();
+    if (!started && song && seconds >= *o.start) {
+      started = true;
+      if (real) m.switch_to_real_clock();
+    }
+    if (window) window->submit(p);
+  };
+
+  std::signal(SIGINT, on_sigint);
+  std::signal(SIGTERM, on_sigint);
+  int status = 0;
+  std::string fault;
+  auto program = [&] {
+    try {
+      status = vq::run_program(m, o.program_args);
+    } catch (const pc::MachineFault& f) {
+      fault = f.what;
+      status = 2;
+    }
+  };
+  if (window) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+      program();
+      done = true;
+      window->wake();
+    });
+    window->run(m, [&] { return done.load(); });
+    t.join();
+  } else {
+    program();
+  }
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  if (!fault.empty()) std::fprintf(stderr, "velvetquarry: machine fault: %s\n", fault.c_str());
+  for (size_t i = 0; i < o.shots.size(); ++i)
+    if (!shot_done[i])
+      std::fprintf(stderr, "velvetquarry: the run ended before song time %g; %s not written\n",
+                   o.shots[i].song_seconds, o.shots[i].path.c_str());
+  return host_status ? host_status : status;
+}
+
+}  // namespace host

@@ -1,0 +1,198 @@
+#include "host/window.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "host/keymap.h"
+#include "host/png.h"
+
+namespace host {
+
+namespace {
+const char* kTitle = "VelvetQuarry";
+
+// The 4:3 rectangle inside the window, whole multiples of the picture's block size when
+// they fit.
+SDL_Rect fit_rect(int ww, int wh, const pc::Picture& p) {
+  int bw = 0, bh = 0;
+  shown_size(p.width, p.rows, bw, bh);
+  int w = ww, h = ww * 3 / 4;
+  if (h > wh) {
+    h = wh;
+    w = wh * 4 / 3;
+  }
+  const int k = std::min(ww / bw, wh / bh);
+  if (k >= 1) {
+    w = bw * k;
+    h = bh * k;
+  }
+  return SDL_Rect{(ww - w) / 2, (wh - h) / 2, w, h};
+}
+}  // namespace
+
+std::unique_ptr<Window> Window::open(int scale, bool fullscreen, std::string& err) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    err = SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<Window> w(new Window());
+  if (scale <= 0) {
+    SDL_DisplayMode dm;
+    scale = 3;
+    if (SDL_GetDesktopDisplayMode(0, &dm) == 0)
+      while (scale > 1 && (320 * scale > dm.w * 9 / 10 || 240 * scale > dm.h * 9 / 10)) --scale;
+  }
+  w->win_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                             240 * scale,
+                             SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+  if (!w->win_) {
+    err = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  w->fullscreen_ = fullscreen;
+  w->ren_ = SDL_CreateRenderer(w->win_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!w->ren_) w->ren_ = SDL_CreateRenderer(w->win_, -1, SDL_RENDERER_SOFTWARE);
+  if (!w->ren_) {
+    err = SDL_GetError();
+    SDL_DestroyWindow(w->win_);
+    w->win_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  w->wake_event_ = SDL_RegisterEvents(1);
+  return w;
+}
+
+Window::~Window() {
+  if (tex_) SDL_DestroyTexture(tex_);
+  if (ren_) SDL_DestroyRenderer(ren_);
+  if (win_) SDL_DestroyWindow(win_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::submit(const pc::Picture& p) {
+  {
+    std::lock_guard lk(mu_);
+    newest_ = p;
+    fresh_ = true;
+  }
+  wake();
+}
+
+void Window::wake() {
+  SDL_Event e{};
+  e.type = wake_event_;
+  SDL_PushEvent(&e);
+}
+
+void Window::present() {
+  if (shown_.pixels.empty()) {
+    SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
+    SDL_RenderClear(ren_);
+    SDL_RenderPresent(ren_);
+    return;
+  }
+  if (!tex_ || tex_w_ != shown_.width || tex_h_ != shown_.rows) {
+    if (tex_) SDL_DestroyTexture(tex_);
+    tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                             shown_.width, shown_.rows);
+    tex_w_ = shown_.width;
+    tex_h_ = shown_.rows;
+  }
+  if (!tex_) return;
+  std::vector<uint8_t> rgb(size_t(shown_.width) * shown_.rows * 3, 0);
+  if (!shown_.text)
+    for (size_t i = 0; i < shown_.pixels.size(); ++i)
+      std::memcpy(&rgb[i * 3], &shown_.rgb8[shown_.pixels[i] * 3], 3);
+  SDL_UpdateTexture(tex_, nullptr, rgb.data(), shown_.width * 3);
+  int ww, wh;
+  SDL_GetRendererOutputSize(ren_, &ww, &wh);
+  const SDL_Rect dst = fit_rect(ww, wh, shown_);
+  SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
+  SDL_RenderClear(ren_);
+  SDL_RenderCopy(ren_, tex_, nullptr, &dst);
+  SDL_RenderPresent(ren_);
+}
+
+void Window::screenshot() {
+  if (shown_.pixels.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories("capture", ec);
+  for (int n = 1; n < 10000; ++n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "capture/image%04d.png", n);
+    if (std::filesystem::exists(name)) continue;
+    if (write_png(name, as_shown(shown_)))
+      std::fprintf(stderr, "velvetquarry: screenshot saved as %s\n", name);
+    else
+      std::fprintf(stderr, "velvetquarry: cannot write %s\n", name);
+    return;
+  }
+}
+
+void Window::handle_key(pc::Machine& m, const void* ev) {
+  const SDL_KeyboardEvent& k = *static_cast<const SDL_KeyboardEvent*>(ev);
+  const bool down = k.type == SDL_KEYDOWN;
+  if (down && k.keysym.scancode == SDL_SCANCODE_RETURN && (k.keysym.mod & KMOD_ALT)) {
+    if (!k.repeat) {
+      fullscreen_ = !fullscreen_;
+      SDL_SetWindowFullscreen(win_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    return;
+  }
+  if (k.keysym.scancode == SDL_SCANCODE_F5 && (k.keysym.mod & KMOD_CTRL)) {
+    if (down && !k.repeat) screenshot();
+    return;
+  }
+  if (k.keysym.scancode == SDL_SCANCODE_PAUSE) {
+    if (down && !k.repeat) {
+      paused_ = !paused_;
+      m.set_paused(paused_);
+      SDL_SetWindowTitle(win_, paused_ ? "VelvetQuarry (paused: press Pause)" : kTitle);
+    }
+    return;
+  }
+  for (uint8_t b : set1_bytes(int(k.keysym.scancode), down)) m.post_key(b);
+}
+
+void Window::run(pc::Machine& m, const std::function<bool()>& done) {
+  present();
+  while (!done()) {
+    SDL_Event e;
+    bool dirty = false;
+    if (SDL_WaitEventTimeout(&e, 10)) {
+      do {
+        switch (e.type) {
+          case SDL_QUIT:
+            m.request_end();
+            break;
+          case SDL_KEYDOWN:
+          case SDL_KEYUP:
+            handle_key(m, &e.key);
+            break;
+          case SDL_WINDOWEVENT:
+            dirty = true;
+            break;
+          default:
+            break;
+        }
+      } while (SDL_PollEvent(&e));
+    }
+    {
+      std::lock_guard lk(mu_);
+      if (fresh_) {
+        std::swap(shown_, newest_);
+        fresh_ = false;
+        dirty = true;
+      }
+    }
+    if (dirty) present();
+  }
+}
+
+}  // namespace host

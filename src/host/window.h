@@ -1,0 +1,51 @@
+// The SDL2 window: shows the newest composed picture at 4:3, feeds keys to the emulated
+// keyboard, and handles the host's own keys (Alt+Enter, Ctrl+F5, Pause).
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "pc/machine.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace host {
+
+class Window {
+ public:
+  // nullptr with `err` set when there is no display.
+  static std::unique_ptr<Window> open(int scale, bool fullscreen, std::string& err);
+  ~Window();
+
+  // Machine thread: the newest picture.
+  void submit(const pc::Picture& p);
+  // Main thread: runs until `done` returns true; closing the window ends the machine's run.
+  void run(pc::Machine& m, const std::function<bool()>& done);
+  // Any thread: wake the loop (the program ended).
+  void wake();
+
+ private:
+  Window() = default;
+  void present();
+  void screenshot();
+  void handle_key(pc::Machine& m, const void* sdl_event);
+
+  SDL_Window* win_ = nullptr;
+  SDL_Renderer* ren_ = nullptr;
+  SDL_Texture* tex_ = nullptr;
+  int tex_w_ = 0, tex_h_ = 0;
+  std::mutex mu_;
+  pc::Picture newest_;
+  bool fresh_ = false;
+  pc::Picture shown_;
+  bool fullscreen_ = false;
+  bool paused_ = false;
+  uint32_t wake_event_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,30 @@
+// The tick interrupt and the MIDI tick clock.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/pc.h"
+
+namespace vq {
+
+extern pc::FarAddr ORIG_CLOCK;
+extern uint32_t CLOCK_INTERVAL;
+extern uint32_t US_TIMER;
+extern uint32_t TIMER;
+extern uint32_t TEMPO;
+extern uint8_t callmidi;
+
+void um_init_timers();
+void um_cleanup_timers();
+void um_set_tempo(uint32_t tempo, int16_t division);
+void um_reset_tick_counter();
+int um_wait_for(uint32_t t);
+
+// The interrupt 08h routine, and its far address on the running machine.
+void CLOCK(pc::Regs&);
+pc::FarAddr clock_address();
+
+// Start-up: initial values and the routine's address on a freshly powered-on machine.
+void tickint_reset();
+
+}  // namespace vq

@@ -1,0 +1,72 @@
+#include "main/program.h"
+
+#include "machine/helpers.h"
+#include "machine/keyscan.h"
+#include "machine/tickint.h"
+#include "machine/timer.h"
+#include "main/datafiles.h"
+#include "main/driver.h"
+#include "music/midiout.h"
+#include "video/vx.h"
+#include "video/xgraf.h"
+
+namespace vq {
+
+namespace {
+// Every program-wide value back to its state at program start, so that each run on a new
+// machine starts as the program does.
+void reset_globals() {
+  ticks = 0;
+  tickint_reset();
+  driver_reset();
+  xgraf_reset();
+  vx.offset = 0;
+  srand(1);
+  pressed = nullptr;
+  oldkbdhandler = {};
+}
+
+// Ending from outside: the exit path the program would take, without its exit.
+void stop_tick_source() {
+  if (guson)
+    smidireset();
+  else
+    um_cleanup_timers();
+}
+}  // namespace
+
+int run_program(pc::Machine& m, const std::vector<std::string>& args) {
+  pc::attach(&m);
+  int status = 0;
+  const std::string problem = check_data(m.config().data_dir);
+  if (!problem.empty()) {
+    std::fputs(problem.c_str(), stderr);
+    status = 1;
+  } else {
+    std::vector<std::string> store;
+    store.push_back("VELQUARY.EXE");
+    store.insert(store.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : store) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    reset_globals();
+    bool started = false;
+    try {
+      timer_construct();
+      keyscan_construct();
+      started = true;
+      program_main(int(store.size()), argv.data());
+    } catch (const pc::ProgramExit& e) {
+      status = e.status;
+    } catch (const pc::RunEnded&) {
+      if (started) stop_tick_source();
+      status = 0;
+    }
+    keyscan_destroy();
+    timer_destroy();
+  }
+  m.trace().event(m.now_ns(), m.song_units(), "exit", ",\"status\":" + std::to_string(status));
+  return status;
+}
+
+}  // namespace vq

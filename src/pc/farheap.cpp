@@ -1,0 +1,34 @@
+#include "pc/farheap.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace pc {
+
+FarHeap::~FarHeap() {
+  for (auto& [p, b] : blocks_) std::free(b.raw);
+}
+
+void* FarHeap::alloc(uint64_t n) {
+  // A DOS block costs its paragraphs plus one paragraph of header.
+  const uint64_t charged = ((n + 4 + 15) / 16) * 16 + 16;
+  if (n > budget_ || charged > budget_ - used_) return nullptr;
+  void* raw = std::malloc(size_t(n) + 32);
+  if (!raw) return nullptr;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t p = ((a + 15) & ~uintptr_t(15)) + 4;
+  void* user = reinterpret_cast<void*>(p);
+  blocks_[user] = Block{raw, charged};
+  used_ += charged;
+  return user;
+}
+
+void FarHeap::free(void* p) {
+  auto it = blocks_.find(p);
+  if (it == blocks_.end()) return;
+  used_ -= it->second.charged;
+  std::free(it->second.raw);
+  blocks_.erase(it);
+}
+
+}  // namespace pc

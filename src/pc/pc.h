@@ -1,0 +1,111 @@
+// The program's view of the emulated PC: DOS-style free functions that reach the machine
+// the host powered on. Nothing here knows about the host's libraries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+class Machine;
+
+// A real-mode far address.
+struct FarAddr {
+  uint16_t seg = 0;
+  uint16_t off = 0;
+  uint32_t linear() const { return (uint32_t(seg) << 4) + off; }
+  bool null() const { return seg == 0 && off == 0; }
+  bool operator==(const FarAddr&) const = default;
+};
+
+// Register block for software interrupts and far calls into firmware or drivers.
+// `ptr` carries ES:DI when it names host memory (a far block of the program).
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, es = 0, ds = 0;
+  const void* ptr = nullptr;
+  uint8_t ah() const { return ax >> 8; }
+  uint8_t al() const { return ax & 0xFF; }
+};
+
+using Routine = std::function<void(Regs&)>;
+
+// The machine the program runs on; set by the host (or a test) for the calling thread.
+Machine& machine();
+void attach(Machine* m);
+
+// Ports. Every access is a check point.
+void out8(uint16_t port, uint8_t v);
+void out16(uint16_t port, uint16_t v);  // low byte to port, high byte to port + 1
+uint8_t in8(uint16_t port);
+
+// Conventional memory (A000:0000-FFFF reaches the VGA).
+uint8_t peekb(uint16_t seg, uint16_t off);
+void pokeb(uint16_t seg, uint16_t off, uint8_t v);
+uint16_t peek(uint16_t seg, uint16_t off);
+void poke(uint16_t seg, uint16_t off, uint16_t v);
+
+// The VGA window at segment A000h, by offset. Each byte is costed and counted.
+uint8_t vread(uint16_t off);
+void vwrite(uint16_t off, uint8_t v);
+void vwrite16(uint16_t off, uint16_t v);  // two byte writes, low byte first
+
+// Interrupt flag.
+void disable();
+void enable();
+
+// Interrupts and far calls.
+FarAddr register_routine(Routine r);  // a new far address in the program's code segment
+void int86(uint8_t n, Regs& r);       // software interrupt through vector n
+void call_far(FarAddr a, Regs& r);     // far call to a registered routine
+void chain(FarAddr a);                 // call a previous handler as an interrupt (pushf + call)
+FarAddr getvect(uint8_t n);            // DOS function 35h
+void setvect(uint8_t n, FarAddr a);    // DOS function 25h
+
+// BIOS video mode set (int 10h, function 00h).
+void set_mode(uint8_t mode);
+
+// DOS program exit (function 4Ch): unwinds to the program's runner. Never returns.
+[[noreturn]] void dos_exit(int status);
+
+// Text on standard output.
+void print(std::string_view text);
+void printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Files in the current directory, opened in binary mode by their DOS name.
+// Returns nullptr when the file does not exist or the name is not a plain file name.
+std::FILE* fopen_data(const char* name);
+
+// Far heap: blocks at a paragraph boundary plus 4, within the memory budget.
+// Returns nullptr when the budget is exhausted.
+void* farmalloc(uint32_t n);
+void farfree(void* p);
+
+// The allocation operator of the program: on failure calls the installed handler, which
+// must not return.
+void* heap_new(size_t n);
+void heap_delete(void* p);
+void set_new_handler(void (*h)());
+
+// Time of day in seconds (host time on the real clock, a fixed epoch plus machine time on
+// the virtual one).
+uint32_t time_of_day();
+
+// Explicit idle wait and poll point: nothing changed, skip to the next event.
+void idle();
+// A read of the tick count: a check point that may skip ahead when polled in a loop.
+void tick_read_point();
+
+// Machine time in nanoseconds since power-on.
+uint64_t now_ns();
+
+// Tells the machine where the song clock lives, once per run (first pass).
+void song_clock_start(const volatile int32_t* ticks, uint32_t start);
+
+// Trace of the program's structure.
+void trace_scene(const char* name, bool begin);
+
+}  // namespace pc

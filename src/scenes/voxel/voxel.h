@@ -1,0 +1,7 @@
+#pragma once
+
+namespace vq {
+
+void voxel();
+
+}  // namespace vq

@@ -1,0 +1,52 @@
+#include "video/vx.h"
+
+#include "pc/pc.h"
+#include "video/xgraf.h"
+
+namespace vq {
+
+vx_C vx;
+
+void vx_C::setoffset(uint16_t newoffset) {
+  if (newoffset == offset) return;
+  if ((newoffset & 0xFF) == (offset & 0xFF)) {
+    pc::out8(0x3D4, 0x0C);
+    pc::out8(0x3D5, uint8_t(newoffset >> 8));
+  } else {
+    pc::disable();
+    pc::out8(0x3D4, 0x0D);
+    pc::out8(0x3D5, uint8_t(newoffset & 0xFF));
+    pc::out8(0x3D4, 0x0C);
+    pc::out8(0x3D5, uint8_t(newoffset >> 8));
+    pc::enable();
+  }
+  offset = newoffset;
+}
+
+void vx_C::frame() { vq::frame(); }
+
+void vx_C::writepixel(uint16_t pos, uint8_t plane, uint8_t color) {
+  pc::out8(0x3C4, 2);
+  pc::out8(0x3C5, uint8_t(plane < 8 ? 1u << plane : 0u));
+  pc::vwrite(pos, color);
+}
+
+uint8_t vx_C::getpixel(uint16_t x, uint16_t y) {
+  pc::out8(0x3CE, 4);
+  pc::out8(0x3CF, uint8_t(x & 3));
+  return pc::vread(uint16_t(offset + 80 * y + (x >> 2)));
+}
+
+void vx_C::setrgb(uint8_t color, uint8_t red, uint8_t green, uint8_t blue) {
+  vq::setrgb(color, red, green, blue);
+}
+
+void vx_C::blockfill(uint16_t start, uint16_t end, uint8_t data) {
+  pc::out8(0x3C4, 2);
+  pc::out8(0x3C5, 0x0F);
+  const uint16_t count = uint16_t(end - start + 1);
+  for (uint16_t i = 0; i < count; ++i) pc::vwrite(uint16_t(start + i), data);
+  pc::out8(0x3CF, 0xFF);
+}
+
+}  // namespace vq

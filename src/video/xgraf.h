@@ -1,0 +1,28 @@
+// The unchained VGA library: 320 x 240 with four planes and three pages, palettes, retrace.
+#pragma once
+
+#include <cstdint>
+
+namespace vq {
+
+extern uint8_t rgb[768];  // the working palette, 0 to 63 per component
+
+void modex(int not13);
+void textmode();
+void putpixel(int x, int y, uint8_t color);
+uint8_t getpixel(int x, int y);
+void updatepalette(const uint8_t* pal);
+void yoffset(int yoff);
+void frame();
+void setrgb(uint8_t color, uint8_t red, uint8_t green, uint8_t blue);
+uint8_t bestfit(int resr, int resg, int resb);
+void setpalette(const char* filnavn);
+void putabspixel(uint16_t adr, uint8_t plan, uint8_t color, uint16_t sseg);
+void switchpage(uint16_t from, uint16_t to, uint8_t method);
+void switch0(uint16_t from, uint16_t to);
+void switch1(uint16_t from, uint16_t to);
+
+// Start-up: the private row record back to its initial value.
+void xgraf_reset();
+
+}  // namespace vq
