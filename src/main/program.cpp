@@ -12,10 +12,7 @@
 
 namespace vq {
 
-namespace {
-// Every program-wide value back to its state at program start, so that each run on a new
-// machine starts as the program does.
-void reset_globals() {
+void program_reset() {
   ticks = 0;
   tickint_reset();
   driver_reset();
@@ -26,6 +23,7 @@ void reset_globals() {
   oldkbdhandler = {};
 }
 
+namespace {
 // Ending from outside: the exit path the program would take, without its exit.
 void stop_tick_source() {
   if (guson)
@@ -49,7 +47,7 @@ int run_program(pc::Machine& m, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (std::string& s : store) argv.push_back(s.data());
     argv.push_back(nullptr);
-    reset_globals();
+    program_reset();
     bool started = false;
     try {
       timer_construct();

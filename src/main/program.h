@@ -9,6 +9,9 @@
 
 namespace vq {
 
+// Every program-wide value back to its state at program start (the machine attached).
+void program_reset();
+
 // `args` excludes the program name. Returns the program's exit status (0 or 1).
 int run_program(pc::Machine& m, const std::vector<std::string>& args);
 
