@@ -465,7 +465,9 @@ void Machine::handle_event(uint64_t te) {
   }
 }
 
-void Machine::sync() {
+void Machine::sync() { sync_to(0); }
+
+void Machine::sync_to(uint64_t real_target) {
   if (in_sync_) return;
   in_sync_ = true;
   const bool virt = clock_.is_virtual();
@@ -486,7 +488,9 @@ void Machine::sync() {
     key_posted_.clear();
     key_waiting_ = false;
   }
-  uint64_t now = virt ? acc_ : std::max(t_, clock_.host_ns());
+  // A real-clock wait lands exactly on the time it waited for, even when the host woke up a
+  // little late: a retrace lasts only two lines, and the program must see it.
+  uint64_t now = virt ? acc_ : std::max(t_, real_target ? real_target : clock_.host_ns());
   try {
     for (;;) {
       const uint64_t te = next_event_time();
@@ -536,11 +540,15 @@ void Machine::advance_to(uint64_t target) {
   }
   {
     std::unique_lock lk(wait_mu_);
-    wait_cv_.wait_until(lk, clock_.host_time_of(target), [this] {
-      return end_.load() || paused_.load() || key_waiting_.load();
-    });
+    if (wait_cv_.wait_until(lk, clock_.host_time_of(target), [this] {
+          return end_.load() || paused_.load() || key_waiting_.load();
+        })) {
+      lk.unlock();
+      sync();  // woken early by the host
+      return;
+    }
   }
-  sync();
+  sync_to(target);
 }
 
 void Machine::poll_point() {

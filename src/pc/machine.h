@@ -132,6 +132,7 @@ class Machine {
 
   // Brings time up to date and delivers what is due. Public for the firmware and tests.
   void sync();
+  void sync_to(uint64_t real_target);  // real clock: bring time up to `real_target`, 0 = now
 
  private:
   void charge_mem() {
