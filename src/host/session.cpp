@@ -42,6 +42,10 @@ int run_session(const Options& o) {
   cfg.midi_driver = !o.no_midi_driver;
   cfg.data_dir = resolve_data_dir(o);
 
+  if (!o.record.empty()) {
+    std::fprintf(stderr, "velvetquarry: --record is not available yet; use --shot and --wav\n");
+    return 2;
+  }
   std::unique_ptr<Window> window;
   if (!o.headless) {
     std::string err;

@@ -34,8 +34,22 @@ SDL_Rect fit_rect(int ww, int wh, const pc::Picture& p) {
 }  // namespace
 
 std::unique_ptr<Window> Window::open(int scale, bool fullscreen, std::string& err) {
+  if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    err = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     err = SDL_GetError();
+    return nullptr;
+  }
+  // SDL falls back to drivers that show nothing; without a real display there is no window,
+  // unless the user asked for such a driver by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+      !(asked && !std::strcmp(asked, driver))) {
+    err = "no display found";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   std::unique_ptr<Window> w(new Window());
