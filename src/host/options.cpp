@@ -97,9 +97,9 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
     } else if (a == "--data" || a == "--trace" || a == "--wav" || a == "--record" ||
                a == "--soundfont") {
       if (!value() || v.empty()) return a + " needs a file or folder name";
-      (a == "--data" ? o.data_dir
-       : a == "--trace" ? o.trace
-       : a == "--wav" ? o.wav
+      (a == "--data"     ? o.data_dir
+       : a == "--trace"  ? o.trace
+       : a == "--wav"    ? o.wav
        : a == "--record" ? o.record
                          : o.soundfont) = v;
     } else if (a == "--clock") {

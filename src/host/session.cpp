@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host/png.h"
+#include "host/record.h"
 #include "host/window.h"
 #include "main/program.h"
 
@@ -23,17 +24,19 @@ constexpr uint32_t kDefaultEpoch = 788918400;  // 1995-01-01
 
 std::string resolve_data_dir(const Options& o) {
   if (!o.data_dir.empty()) return o.data_dir;
-  struct stat st{};
+  struct stat st {};
   if (stat(VQ_DEFAULT_DATA_DIR, &st) == 0 && S_ISDIR(st.st_mode)) return VQ_DEFAULT_DATA_DIR;
   return ".";
 }
 
-extern "C" void on_sigint(int) { pc::Machine::interrupt_flag = true; }
+extern "C" void on_sigint(int) {
+  pc::Machine::interrupt_flag = true;
+}
 
 }  // namespace
 
 int run_session(const Options& o) {
-  const bool real = o.real_clock.value_or(!o.headless);
+  const bool real = o.real_clock.value_or(!o.headless && o.record.empty());
   pc::MachineConfig cfg;
   cfg.clock = (real && !o.start) ? pc::ClockKind::Real : pc::ClockKind::Virtual;
   cfg.profile = pc::profile_by_name(o.machine);
@@ -42,12 +45,17 @@ int run_session(const Options& o) {
   cfg.midi_driver = !o.no_midi_driver;
   cfg.data_dir = resolve_data_dir(o);
 
+  std::unique_ptr<Recorder> recorder;
   if (!o.record.empty()) {
-    std::fprintf(stderr, "velvetquarry: --record is not available yet; use --shot and --wav\n");
-    return 2;
+    std::string err;
+    recorder = Recorder::start(o.record, err);
+    if (!recorder) {
+      std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
+      return 2;
+    }
   }
   std::unique_ptr<Window> window;
-  if (!o.headless) {
+  if (!o.headless && !recorder) {
     std::string err;
     window = Window::open(o.scale, o.fullscreen, err);
     if (!window) {
@@ -86,6 +94,7 @@ int run_session(const Options& o) {
       if (real) m.switch_to_real_clock();
     }
     if (window) window->submit(p);
+    if (recorder) recorder->frame(p, m.now_ns(), song ? seconds : 0.0);
   };
 
   std::signal(SIGINT, on_sigint);
@@ -114,6 +123,13 @@ int run_session(const Options& o) {
   }
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
+  if (recorder) {
+    std::string err;
+    if (!recorder->finish(o.wav, err)) {
+      std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
+      host_status = 2;
+    }
+  }
   if (!fault.empty()) std::fprintf(stderr, "velvetquarry: machine fault: %s\n", fault.c_str());
   for (size_t i = 0; i < o.shots.size(); ++i)
     if (!shot_done[i])

@@ -59,9 +59,9 @@ std::unique_ptr<Window> Window::open(int scale, bool fullscreen, std::string& er
     if (SDL_GetDesktopDisplayMode(0, &dm) == 0)
       while (scale > 1 && (320 * scale > dm.w * 9 / 10 || 240 * scale > dm.h * 9 / 10)) --scale;
   }
-  w->win_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                             240 * scale,
-                             SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+  w->win_ = SDL_CreateWindow(
+      kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
+      SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!w->win_) {
     err = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -113,8 +113,8 @@ void Window::present() {
   }
   if (!tex_ || tex_w_ != shown_.width || tex_h_ != shown_.rows) {
     if (tex_) SDL_DestroyTexture(tex_);
-    tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                             shown_.width, shown_.rows);
+    tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, shown_.width,
+                             shown_.rows);
     tex_w_ = shown_.width;
     tex_h_ = shown_.rows;
   }

@@ -1,0 +1,147 @@
+#include "host/record.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+extern char** environ;
+
+namespace host {
+
+namespace {
+
+constexpr double kSongLength = 326.2;  // seconds, for the progress bar
+
+// Runs a program with arguments (no shell); stdin from `in_fd` (or /dev/null), stdout and
+// stderr quiet. Returns the pid or -1.
+pid_t spawn(const std::vector<std::string>& args, int in_fd) {
+  std::vector<std::string> store = args;
+  std::vector<char*> argv;
+  for (auto& s : store) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (in_fd >= 0)
+    posix_spawn_file_actions_adddup2(&fa, in_fd, 0);
+  else
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+bool wait_ok(pid_t pid) {
+  int st = 0;
+  return pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Recorder> Recorder::start(const std::string& out, std::string& err) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::unique_ptr<Recorder> r(new Recorder());
+  r->out_ = out;
+  r->video_ = out + ".video.mkv";
+  int p[2];
+  if (pipe(p) != 0) {
+    err = "cannot make a pipe";
+    return nullptr;
+  }
+  fcntl(p[1], F_SETFD, FD_CLOEXEC);
+  const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+  r->pid_ = spawn({"ffmpeg",   "-y",    "-loglevel", "error",   "-f",      "rawvideo",
+                   "-pix_fmt", "rgb24", "-s",        size,      "-r",      std::to_string(kFps),
+                   "-i",       "-",     "-c:v",      "libx264", "-preset", "veryfast",
+                   "-crf",     "18",    "-pix_fmt",  "yuv420p", r->video_},
+                  p[0]);
+  close(p[0]);
+  if (r->pid_ < 0) {
+    close(p[1]);
+    err = "cannot run ffmpeg (install the Debian package ffmpeg)";
+    return nullptr;
+  }
+  r->fd_ = p[1];
+  r->rgb_.resize(size_t(kWidth) * kHeight * 3);
+  return r;
+}
+
+Recorder::~Recorder() {
+  if (fd_ >= 0) close(fd_);
+  if (pid_ > 0) waitpid(pid_, nullptr, 0);
+}
+
+bool Recorder::emit(const pc::Picture& p) {
+  if (failed_) return false;
+  for (int y = 0; y < kHeight; ++y) {
+    const int r = int(int64_t(y) * p.rows / kHeight);
+    uint8_t* dst = &rgb_[size_t(y) * kWidth * 3];
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t idx = p.text ? 0 : p.pixels[size_t(r) * p.width + size_t(x) * p.width / kWidth];
+      if (p.text)
+        std::memset(dst + x * 3, 0, 3);
+      else
+        std::memcpy(dst + x * 3, &p.rgb8[idx * 3], 3);
+    }
+  }
+  size_t done = 0;
+  while (done < rgb_.size()) {
+    const ssize_t n = write(fd_, rgb_.data() + done, rgb_.size() - done);
+    if (n <= 0) {
+      failed_ = true;
+      return false;
+    }
+    done += size_t(n);
+  }
+  return true;
+}
+
+void Recorder::frame(const pc::Picture& p, uint64_t t_ns, double song_s) {
+  // Each output frame shows the picture that was on screen at its moment.
+  while (last_ && next_frame_ <= t_ns) {
+    emit(*last_);
+    next_frame_ += 1000000000ull / kFps;
+  }
+  last_ = p;
+  if (song_s - last_progress_ >= 0.5 || song_s < last_progress_) {
+    last_progress_ = song_s;
+    const int width = 40;
+    int filled = int(song_s / kSongLength * width);
+    filled = filled < 0 ? 0 : filled > width ? width : filled;
+    std::fprintf(stderr, "\rrecording [%s%s] %6.1f s", std::string(size_t(filled), '#').c_str(),
+                 std::string(size_t(width - filled), '.').c_str(), song_s);
+    std::fflush(stderr);
+  }
+}
+
+bool Recorder::finish(const std::string& wav, std::string& err) {
+  if (last_) emit(*last_);
+  std::fprintf(stderr, "\n");
+  close(fd_);
+  fd_ = -1;
+  const bool video_ok = wait_ok(pid_) && !failed_;
+  pid_ = -1;
+  if (!video_ok) {
+    err = "ffmpeg could not write the video";
+    unlink(video_.c_str());
+    return false;
+  }
+  std::vector<std::string> mux{"ffmpeg", "-y", "-loglevel", "error", "-i", video_};
+  if (!wav.empty()) mux.insert(mux.end(), {"-i", wav});
+  mux.insert(mux.end(), {"-c:v", "copy"});
+  if (!wav.empty()) mux.insert(mux.end(), {"-c:a", "aac", "-b:a", "192k"});
+  mux.push_back(out_);
+  const bool ok = wait_ok(spawn(mux, -1));
+  unlink(video_.c_str());
+  if (!ok) err = "ffmpeg could not write " + out_;
+  return ok;
+}
+
+}  // namespace host
