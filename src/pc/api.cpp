@@ -16,21 +16,15 @@ Machine& machine() {
   if (!g_machine) throw std::logic_error("no machine attached");
   return *g_machine;
 }
-void attach(Machine* m) {
-  g_machine = m;
-}
+void attach(Machine* m) { g_machine = m; }
 
-void out8(uint16_t port, uint8_t v) {
-  machine().out8(port, v);
-}
+void out8(uint16_t port, uint8_t v) { machine().out8(port, v); }
 void out16(uint16_t port, uint16_t v) {
   Machine& m = machine();
   m.out8(port, uint8_t(v & 0xFF));
   m.out8(uint16_t(port + 1), uint8_t(v >> 8));
 }
-uint8_t in8(uint16_t port) {
-  return machine().in8(port);
-}
+uint8_t in8(uint16_t port) { return machine().in8(port); }
 
 uint8_t peekb(uint16_t seg, uint16_t off) {
   return machine().mem8((uint32_t(seg) << 4) + off);
@@ -46,34 +40,20 @@ void poke(uint16_t seg, uint16_t off, uint16_t v) {
   pokeb(seg, uint16_t(off + 1), uint8_t(v >> 8));
 }
 
-uint8_t vread(uint16_t off) {
-  return machine().vread(off);
-}
-void vwrite(uint16_t off, uint8_t v) {
-  machine().vwrite(off, v);
-}
+uint8_t vread(uint16_t off) { return machine().vread(off); }
+void vwrite(uint16_t off, uint8_t v) { machine().vwrite(off, v); }
 void vwrite16(uint16_t off, uint16_t v) {
   Machine& m = machine();
   m.vwrite(off, uint8_t(v & 0xFF));
   m.vwrite(uint16_t(off + 1), uint8_t(v >> 8));
 }
 
-void disable() {
-  machine().cli();
-}
-void enable() {
-  machine().sti();
-}
+void disable() { machine().cli(); }
+void enable() { machine().sti(); }
 
-FarAddr register_routine(Routine r) {
-  return machine().register_routine(std::move(r));
-}
-void int86(uint8_t n, Regs& r) {
-  machine().interrupt(n, r);
-}
-void call_far(FarAddr a, Regs& r) {
-  machine().call_far(a, r);
-}
+FarAddr register_routine(Routine r) { return machine().register_routine(std::move(r)); }
+void int86(uint8_t n, Regs& r) { machine().interrupt(n, r); }
+void call_far(FarAddr a, Regs& r) { machine().call_far(a, r); }
 void chain(FarAddr a) {
   Regs r;
   machine().call_far(a, r);
@@ -105,26 +85,19 @@ void dos_exit(int status) {
   throw ProgramExit{status};  // not reached: DOS does not return
 }
 
-void print(std::string_view text) {
-  machine().print(text);
-}
+void print(std::string_view text) { machine().print(text); }
 void printf(const char* fmt, ...) {
   char buf[1024];
   va_list ap;
   va_start(ap, fmt);
   const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
-  if (n > 0)
-    machine().print(std::string_view(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1));
+  if (n > 0) machine().print(std::string_view(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1));
 }
 
-std::FILE* fopen_data(const char* name) {
-  return machine().open_data(name);
-}
+std::FILE* fopen_data(const char* name) { return machine().open_data(name); }
 
-void* farmalloc(uint32_t n) {
-  return machine().heap().alloc(n);
-}
+void* farmalloc(uint32_t n) { return machine().heap().alloc(n); }
 void farfree(void* p) {
   if (p) machine().heap().free(p);
 }
@@ -140,22 +113,12 @@ void* heap_new(size_t n) {
 void heap_delete(void* p) {
   if (p) machine().heap().free(p);
 }
-void set_new_handler(void (*h)()) {
-  machine().new_handler = h;
-}
+void set_new_handler(void (*h)()) { machine().new_handler = h; }
 
-uint32_t time_of_day() {
-  return machine().time_of_day();
-}
-void idle() {
-  machine().idle();
-}
-void tick_read_point() {
-  machine().poll_point();
-}
-uint64_t now_ns() {
-  return machine().now_ns();
-}
+uint32_t time_of_day() { return machine().time_of_day(); }
+void idle() { machine().idle(); }
+void tick_read_point() { machine().poll_point(); }
+uint64_t now_ns() { return machine().now_ns(); }
 
 void song_clock_start(const volatile int32_t* ticks, uint32_t start) {
   machine().song_clock_start(ticks, start);
@@ -163,9 +126,9 @@ void song_clock_start(const volatile int32_t* ticks, uint32_t start) {
 
 void trace_scene(const char* name, bool begin) {
   Machine& m = machine();
-  m.trace().event(
-      m.now_ns(), m.song_units(), "scene",
-      ",\"name\":" + Trace::quote(name) + ",\"edge\":\"" + (begin ? "begin" : "end") + "\"");
+  m.trace().event(m.now_ns(), m.song_units(), "scene",
+                  ",\"name\":" + Trace::quote(name) + ",\"edge\":\"" +
+                      (begin ? "begin" : "end") + "\"");
 }
 
 }  // namespace pc

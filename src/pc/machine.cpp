@@ -79,11 +79,11 @@ void Machine::bios_int8(Regs&) {
 }
 
 void Machine::bios_int9(Regs&) {
-  static const char kAscii[0x3A] = {0,   27,  '1', '2', '3',  '4', '5', '6',  '7', '8', '9', '0',
-                                    '-', '=', 8,   9,   'q',  'w', 'e', 'r',  't', 'y', 'u', 'i',
-                                    'o', 'p', '[', ']', 13,   0,   'a', 's',  'd', 'f', 'g', 'h',
-                                    'j', 'k', 'l', ';', '\'', '`', 0,   '\\', 'z', 'x', 'c', 'v',
-                                    'b', 'n', 'm', ',', '.',  '/', 0,   '*',  0,   ' '};
+  static const char kAscii[0x3A] = {
+      0,   27,  '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '-',  '=', 8,   9,
+      'q', 'w', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p', '[', ']', 13,   0,   'a', 's',
+      'd', 'f', 'g', 'h', 'j', 'k', 'l', ';', '\'', '`', 0,  '\\', 'z', 'x', 'c', 'v',
+      'b', 'n', 'm', ',', '.', '/', 0,   '*', 0,   ' '};
   const uint8_t b = in8(0x60);
   uint8_t& ext = mem_[kBda + 0x96];
   uint8_t& flags = mem_[kBda + 0x17];
@@ -96,23 +96,12 @@ void Machine::bios_int9(Regs&) {
     const bool make = !(b & 0x80);
     auto shift_bit = [&](uint8_t bit) { flags = make ? (flags | bit) : (flags & ~bit); };
     switch (code) {
-      case 0x2A:
-        if (!extended) shift_bit(0x02);
-        break;
-      case 0x36:
-        shift_bit(0x01);
-        break;
-      case 0x1D:
-        shift_bit(0x04);
-        break;
-      case 0x38:
-        shift_bit(0x08);
-        break;
-      case 0x45:
-        if (make) flags ^= 0x20;
-        break;
-      default:
-        break;
+      case 0x2A: if (!extended) shift_bit(0x02); break;
+      case 0x36: shift_bit(0x01); break;
+      case 0x1D: shift_bit(0x04); break;
+      case 0x38: shift_bit(0x08); break;
+      case 0x45: if (make) flags ^= 0x20; break;
+      default: break;
     }
     const bool print_screen = (extended && code == 0x37) || code == 0x54;
     if (make && !(print_screen && mem_[0x500] == 1)) {
@@ -140,14 +129,9 @@ void Machine::bios_int9(Regs&) {
 
 void Machine::bios_int10(Regs& r) {
   switch (r.ah()) {
-    case 0x00:
-      set_mode(r.al() & 0x7F);
-      break;
-    case 0x0F:
-      r.ax = uint16_t((80 << 8) | mem_[kBda + 0x49]);
-      break;
-    default:
-      break;
+    case 0x00: set_mode(r.al() & 0x7F); break;
+    case 0x0F: r.ax = uint16_t((80 << 8) | mem_[kBda + 0x49]); break;
+    default: break;
   }
 }
 
@@ -169,11 +153,8 @@ void Machine::dos_int21(Regs& r) {
       r.bx = a.off;
       break;
     }
-    case 0x4C:
-      exit(r.al());
-      break;
-    default:
-      break;
+    case 0x4C: exit(r.al()); break;
+    default: break;
   }
 }
 
@@ -195,9 +176,7 @@ void Machine::set_mode(uint8_t mode) {
   recompute_limit();
 }
 
-[[noreturn]] void Machine::exit(int status) {
-  throw ProgramExit{status};
-}
+[[noreturn]] void Machine::exit(int status) { throw ProgramExit{status}; }
 
 void Machine::print(std::string_view s) {
   trace_.event(now_ns(), song_units(), "text", ",\"text\":" + Trace::quote(s));
@@ -310,9 +289,7 @@ void Machine::out8(uint16_t port, uint8_t v) {
         pic_isr_ &= uint8_t(~(1 << (v & 7)));
       }
       return;
-    case 0x21:
-      pic_imr_ = v;
-      return;
+    case 0x21: pic_imr_ = v; return;
     case 0x43:
       if ((v >> 6) == 0 && ((v >> 4) & 3) != 0) {
         pit_mode_ = v;
@@ -327,14 +304,12 @@ void Machine::out8(uint16_t port, uint8_t v) {
         return;
       }
       pit_have_low_ = false;
-      const uint16_t d = access == 3   ? uint16_t(pit_low_ | (v << 8))
-                         : access == 1 ? v
-                                       : uint16_t(v << 8);
+      const uint16_t d = access == 3 ? uint16_t(pit_low_ | (v << 8))
+                         : access == 1 ? v : uint16_t(v << 8);
       pit_program(d);
       return;
     }
-    default:
-      break;
+    default: break;
   }
   if (port >= 0x3B0 && port <= 0x3DF) {
     const bool chained = vga_.chain4();
@@ -352,23 +327,17 @@ void Machine::out8(uint16_t port, uint8_t v) {
 uint8_t Machine::in8(uint16_t port) {
   charge_port();
   switch (port) {
-    case 0x20:
-      return pic_irr_;
-    case 0x21:
-      return pic_imr_;
-    case 0x60:
-      return port60_;
-    case 0x64:
-      return 0x14;
-    case 0x61:
-      return 0x00;
+    case 0x20: return pic_irr_;
+    case 0x21: return pic_imr_;
+    case 0x60: return port60_;
+    case 0x64: return 0x14;
+    case 0x61: return 0x00;
     case 0x40: {
-      const uint64_t clocks =
-          uint64_t((unsigned __int128)(now_ns() - pit_base_ns_) * kPitHz / 1000000000ull);
+      const uint64_t clocks = uint64_t((unsigned __int128)(now_ns() - pit_base_ns_) * kPitHz /
+                                       1000000000ull);
       return uint8_t(pit_div_ - clocks % pit_div_);
     }
-    default:
-      break;
+    default: break;
   }
   if (port == 0x3DA || port == 0x3BA) poll_point();
   uint8_t v = 0xFF;
@@ -447,10 +416,7 @@ void Machine::deliver_irqs() {
     } catch (...) {
       --irq_depth_;
       if_ = true;
-      if (virt)
-        acc_ = saved + (acc_ - te);
-      else
-        t_ = saved;
+      if (virt) acc_ = saved + (acc_ - te); else t_ = saved;
       throw;
     }
     --irq_depth_;
@@ -465,10 +431,7 @@ void Machine::deliver_irqs() {
 void Machine::handle_event(uint64_t te) {
   ++activity_;
   const bool virt = clock_.is_virtual();
-  if (virt)
-    acc_ = std::max(acc_, te);
-  else
-    t_ = std::max(t_, te);
+  if (virt) acc_ = std::max(acc_, te); else t_ = std::max(t_, te);
   if (next_retrace_ns_ == te) {
     vga_.latch_start();
     const Picture p = vga_.compose();
@@ -502,9 +465,7 @@ void Machine::handle_event(uint64_t te) {
   }
 }
 
-void Machine::sync() {
-  sync_to(0);
-}
+void Machine::sync() { sync_to(0); }
 
 void Machine::sync_to(uint64_t real_target) {
   if (in_sync_) return;
@@ -541,10 +502,7 @@ void Machine::sync_to(uint64_t real_target) {
     in_sync_ = false;
     throw;
   }
-  if (virt)
-    acc_ = now;
-  else
-    t_ = now;
+  if (virt) acc_ = now; else t_ = now;
   recompute_limit();
   in_sync_ = false;
   check_end();

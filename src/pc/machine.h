@@ -140,7 +140,7 @@ class Machine {
     if (acc_ >= limit_) sync();
   }
   void charge_port();
-  void advance_to(uint64_t t);  // idle skip: virtual jumps, real sleeps
+  void advance_to(uint64_t t);   // idle skip: virtual jumps, real sleeps
   uint64_t next_event_time() const;
   void handle_event(uint64_t te);
   void deliver_irqs();

@@ -2,9 +2,7 @@
 
 namespace pc {
 
-Trace::~Trace() {
-  close();
-}
+Trace::~Trace() { close(); }
 
 bool Trace::open(const std::string& path) {
   close();
@@ -21,32 +19,24 @@ void Trace::event(uint64_t t_ns, std::optional<int64_t> song, std::string_view e
                   std::string_view fields) {
   if (!f_) return;
   if (song)
-    std::fprintf(f_, "{\"t\":%llu,\"song\":%lld,\"ev\":\"%.*s\"%.*s}\n", (unsigned long long)t_ns,
-                 (long long)*song, int(ev.size()), ev.data(), int(fields.size()), fields.data());
+    std::fprintf(f_, "{\"t\":%llu,\"song\":%lld,\"ev\":\"%.*s\"%.*s}\n",
+                 (unsigned long long)t_ns, (long long)*song, int(ev.size()), ev.data(),
+                 int(fields.size()), fields.data());
   else
-    std::fprintf(f_, "{\"t\":%llu,\"song\":null,\"ev\":\"%.*s\"%.*s}\n", (unsigned long long)t_ns,
-                 int(ev.size()), ev.data(), int(fields.size()), fields.data());
+    std::fprintf(f_, "{\"t\":%llu,\"song\":null,\"ev\":\"%.*s\"%.*s}\n",
+                 (unsigned long long)t_ns, int(ev.size()), ev.data(), int(fields.size()),
+                 fields.data());
 }
 
 std::string Trace::quote(std::string_view s) {
   std::string r = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"':
-        r += "\\\"";
-        break;
-      case '\\':
-        r += "\\\\";
-        break;
-      case '\n':
-        r += "\\n";
-        break;
-      case '\r':
-        r += "\\r";
-        break;
-      case '\t':
-        r += "\\t";
-        break;
+      case '"': r += "\\\""; break;
+      case '\\': r += "\\\\"; break;
+      case '\n': r += "\\n"; break;
+      case '\r': r += "\\r"; break;
+      case '\t': r += "\\t"; break;
       default:
         if (c < 0x20) {
           char b[8];

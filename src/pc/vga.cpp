@@ -63,30 +63,12 @@ void default_palette(std::array<uint8_t, 768>& dac) {
         const int up = low + (top - low) * f / 4, down = top - (top - low) * f / 4;
         int r = low, g = low, b = low;
         switch (seg) {
-          case 0:
-            r = up;
-            b = top;
-            break;
-          case 1:
-            r = top;
-            b = down;
-            break;
-          case 2:
-            r = top;
-            g = up;
-            break;
-          case 3:
-            r = down;
-            g = top;
-            break;
-          case 4:
-            g = top;
-            b = up;
-            break;
-          default:
-            g = down;
-            b = top;
-            break;
+          case 0: r = up; b = top; break;
+          case 1: r = top; b = down; break;
+          case 2: r = top; g = up; break;
+          case 3: r = down; g = top; break;
+          case 4: g = top; b = up; break;
+          default: g = down; b = top; break;
         }
         dac[i * 3] = uint8_t(std::min(r, 63));
         dac[i * 3 + 1] = uint8_t(std::min(g, 63));
@@ -120,9 +102,7 @@ std::vector<uint8_t> Picture::scanlines_rgb() const {
   return out;
 }
 
-Vga::Vga() {
-  load_mode(0x03);
-}
+Vga::Vga() { load_mode(0x03); }
 
 void Vga::set_plane_byte(int plane, uint16_t off, uint8_t v) {
   const uint32_t m = 0xFFu << (8 * plane);
@@ -200,17 +180,10 @@ void Vga::write(uint16_t off, uint8_t v) {
     case 2: {
       data = expand4(v & 0x0F);
       switch (func_) {
-        case 1:
-          data &= latch_;
-          break;
-        case 2:
-          data |= latch_;
-          break;
-        case 3:
-          data ^= latch_;
-          break;
-        default:
-          break;
+        case 1: data &= latch_; break;
+        case 2: data |= latch_; break;
+        case 3: data ^= latch_; break;
+        default: break;
       }
       data = (data & bit_mask_) | (latch_ & ~bit_mask_);
       break;
@@ -220,17 +193,10 @@ void Vga::write(uint16_t off, uint8_t v) {
       data = v * 0x01010101u;
       data = (data & ~sr_enable_) | (sr_value_ & sr_enable_);
       switch (func_) {
-        case 1:
-          data &= latch_;
-          break;
-        case 2:
-          data |= latch_;
-          break;
-        case 3:
-          data ^= latch_;
-          break;
-        default:
-          break;
+        case 1: data &= latch_; break;
+        case 2: data |= latch_; break;
+        case 3: data ^= latch_; break;
+        default: break;
       }
       data = (data & bit_mask_) | (latch_ & ~bit_mask_);
       break;
@@ -263,13 +229,7 @@ void Vga::crtc_write(uint8_t i, uint8_t v) {
   if (i == 0x0C || i == 0x0D) ++start_writes;
   crtc_[i] = v;
   switch (i) {
-    case 0x00:
-    case 0x01:
-    case 0x06:
-    case 0x07:
-    case 0x10:
-    case 0x11:
-    case 0x12:
+    case 0x00: case 0x01: case 0x06: case 0x07: case 0x10: case 0x11: case 0x12:
       recompute_timing();
       break;
     default:
@@ -319,23 +279,11 @@ bool Vga::out(uint16_t port, uint8_t v) {
       misc_ = v;
       recompute_timing();
       return true;
-    case 0x3C4:
-      seq_idx_ = v;
-      return true;
-    case 0x3C5:
-      seq_write(seq_idx_, v);
-      return true;
-    case 0x3C6:
-      pel_mask_ = v;
-      return true;
-    case 0x3C7:
-      dac_read_ = v;
-      dac_rcomp_ = 0;
-      return true;
-    case 0x3C8:
-      dac_write_ = v;
-      dac_comp_ = 0;
-      return true;
+    case 0x3C4: seq_idx_ = v; return true;
+    case 0x3C5: seq_write(seq_idx_, v); return true;
+    case 0x3C6: pel_mask_ = v; return true;
+    case 0x3C7: dac_read_ = v; dac_rcomp_ = 0; return true;
+    case 0x3C8: dac_write_ = v; dac_comp_ = 0; return true;
     case 0x3C9:
       dac_[dac_write_ * 3 + dac_comp_] = v & 63;
       if (++dac_comp_ == 3) {
@@ -343,48 +291,23 @@ bool Vga::out(uint16_t port, uint8_t v) {
         ++dac_write_;
       }
       return true;
-    case 0x3CE:
-      gc_idx_ = v;
-      return true;
-    case 0x3CF:
-      gc_write(gc_idx_, v);
-      return true;
-    case 0x3D4:
-    case 0x3B4:
-      crtc_idx_ = v;
-      return true;
-    case 0x3D5:
-    case 0x3B5:
-      crtc_write(crtc_idx_, v);
-      return true;
-    default:
-      return port >= 0x3C0 && port <= 0x3DF;
+    case 0x3CE: gc_idx_ = v; return true;
+    case 0x3CF: gc_write(gc_idx_, v); return true;
+    case 0x3D4: case 0x3B4: crtc_idx_ = v; return true;
+    case 0x3D5: case 0x3B5: crtc_write(crtc_idx_, v); return true;
+    default: return port >= 0x3C0 && port <= 0x3DF;
   }
 }
 
 bool Vga::in(uint16_t port, uint8_t& v, uint64_t t_ps) {
   switch (port) {
-    case 0x3C0:
-      v = ac_idx_;
-      return true;
-    case 0x3C1:
-      v = (ac_idx_ & 0x1F) < ac_.size() ? ac_[ac_idx_ & 0x1F] : 0;
-      return true;
-    case 0x3C4:
-      v = seq_idx_;
-      return true;
-    case 0x3C5:
-      v = seq_idx_ < seq_.size() ? seq_[seq_idx_] : 0;
-      return true;
-    case 0x3C6:
-      v = pel_mask_;
-      return true;
-    case 0x3C7:
-      v = 3;
-      return true;
-    case 0x3C8:
-      v = dac_write_;
-      return true;
+    case 0x3C0: v = ac_idx_; return true;
+    case 0x3C1: v = (ac_idx_ & 0x1F) < ac_.size() ? ac_[ac_idx_ & 0x1F] : 0; return true;
+    case 0x3C4: v = seq_idx_; return true;
+    case 0x3C5: v = seq_idx_ < seq_.size() ? seq_[seq_idx_] : 0; return true;
+    case 0x3C6: v = pel_mask_; return true;
+    case 0x3C7: v = 3; return true;
+    case 0x3C8: v = dac_write_; return true;
     case 0x3C9:
       v = dac_[dac_read_ * 3 + dac_rcomp_];
       if (++dac_rcomp_ == 3) {
@@ -392,25 +315,12 @@ bool Vga::in(uint16_t port, uint8_t& v, uint64_t t_ps) {
         ++dac_read_;
       }
       return true;
-    case 0x3CC:
-      v = misc_;
-      return true;
-    case 0x3CE:
-      v = gc_idx_;
-      return true;
-    case 0x3CF:
-      v = gc_idx_ < gc_.size() ? gc_[gc_idx_] : 0;
-      return true;
-    case 0x3D4:
-    case 0x3B4:
-      v = crtc_idx_;
-      return true;
-    case 0x3D5:
-    case 0x3B5:
-      v = crtc_idx_ < crtc_.size() ? crtc_[crtc_idx_] : 0;
-      return true;
-    case 0x3DA:
-    case 0x3BA:
+    case 0x3CC: v = misc_; return true;
+    case 0x3CE: v = gc_idx_; return true;
+    case 0x3CF: v = gc_idx_ < gc_.size() ? gc_[gc_idx_] : 0; return true;
+    case 0x3D4: case 0x3B4: v = crtc_idx_; return true;
+    case 0x3D5: case 0x3B5: v = crtc_idx_ < crtc_.size() ? crtc_[crtc_idx_] : 0; return true;
+    case 0x3DA: case 0x3BA:
       ac_flip_ = false;
       v = status(t_ps);
       return true;
@@ -502,7 +412,8 @@ Picture Vga::compose() const {
     const uint32_t row = latched_start_ + uint32_t(r) * pitch;
     for (int x = 0; x < p.width; x += 4) {
       const uint32_t word = mem_[scan_address(row + uint32_t(x >> 2))];
-      for (int k = 0; k < 4 && x + k < p.width; ++k) *out++ = uint8_t(word >> (8 * k)) & pel_mask_;
+      for (int k = 0; k < 4 && x + k < p.width; ++k)
+        *out++ = uint8_t(word >> (8 * k)) & pel_mask_;
     }
   }
   return p;
