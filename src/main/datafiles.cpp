@@ -6,9 +6,28 @@
 
 namespace vq {
 
+namespace {
+// The morph's points: a count the scene can hold and every picture present.
+std::string morph_points(const std::vector<uint8_t>& b) {
+  const uint32_t ant = b[0], pix = uint32_t(b[1] | b[2] << 8);
+  if (pix < 1 || pix > 16384)
+    return "point count " + std::to_string(pix) + " is not between 1 and 16384";
+  if (ant < 1) return "it holds no transition";
+  const uint64_t need = 3 + uint64_t(ant + 1) * 3 * pix;
+  if (b.size() < need)
+    return std::to_string(ant + 1) + " pictures of " + std::to_string(pix) + " points need " +
+           std::to_string(need) + " bytes, found " + std::to_string(b.size());
+  return {};
+}
+}  // namespace
+
 const std::vector<DataFile>& data_files() {
   // Scenes add their files here as they join the sequence.
-  static const std::vector<DataFile> files = {};
+  static const std::vector<DataFile> files = {
+      {"morph", "VELQUARY.017", 3, morph_points}, {"morph", "VELQUARY.018", 768, nullptr},
+      {"dune", "VELQUARY.015", 51200, nullptr},   {"dune", "VELQUARY.016", 51200, nullptr},
+      {"dune", "VELQUARY.019", 768, nullptr},
+  };
   return files;
 }
 
@@ -28,7 +47,7 @@ bool read_all(const std::string& path, std::vector<uint8_t>& out, long& size) {
 
 std::string check_data(const std::string& dir) {
   const std::string how = "Run `make data` (or build/mkdata DIR) to generate the data files.\n";
-  struct stat st{};
+  struct stat st {};
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return "velvetquarry: data folder '" + dir + "' does not exist.\n" + how;
   for (const DataFile& d : data_files()) {
@@ -41,8 +60,8 @@ std::string check_data(const std::string& dir) {
              " bytes, found none.\n" + how;
     if (size < long(d.min_size))
       return "velvetquarry: data file " + std::string(d.name) + " (read by " + d.scene +
-             ") is too short: expected at least " + std::to_string(d.min_size) +
-             " bytes, found " + std::to_string(size) + ".\n" + how;
+             ") is too short: expected at least " + std::to_string(d.min_size) + " bytes, found " +
+             std::to_string(size) + ".\n" + how;
     if (d.check) {
       const std::string why = d.check(bytes);
       if (!why.empty())

@@ -1,7 +1,23 @@
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+
 namespace vq {
 
+// The point-cloud morph, first scene: ends 21,000 units after musicstart.
 void morph();
 
+namespace morphing {
+
+// 3 * number single-byte reads from fp into ptr (a missing byte reads as 0).
+void loaddata(uint8_t* ptr, std::FILE* fp, uint16_t number);
+// Positions from one picture of raw records (x, y, colour); steps stay 0.
+void makefirst(uint8_t* x, uint8_t* y, uint8_t* f, const uint8_t* raw, uint16_t pix);
+// Steps that bring every point to the centre of its place in raw after `steps` advances.
+void finddiff(uint8_t* x, uint8_t* y, uint8_t* f, const uint8_t* raw, uint16_t pix, int16_t steps);
+// Steps per transition for a speed figure: half of it, 1 to 96.
+int16_t stepcount(int16_t relspeed);
+
+}  // namespace morphing
 }  // namespace vq

@@ -1,0 +1,46 @@
+#include "scenes/picture/asmdune.h"
+
+#include "pc/pc.h"
+
+namespace vq::asmdune {
+
+uint8_t* dune_map = nullptr;
+uint8_t* dune_buffer = nullptr;
+uint8_t* dune_light = nullptr;
+uint16_t dunepl1 = 0, dunepl2 = 0, dunepl3 = 0;
+uint16_t duneplus = 0;
+
+namespace {
+constexpr int kRows = 202, kPitch = 324, kMapPitch = 512, kWindowRow = 64;
+}
+
+void makeplasma() {
+  // Offsets are 16-bit inside each row's window, so a read never leaves the map.
+  const uint16_t o1 = dunepl1, o2 = uint16_t(dunepl2 + 2), o3 = uint16_t(dunepl3 + 2);
+  for (int r = 0; r < kRows; ++r) {
+    const uint8_t* w = dune_map + (kWindowRow + r) * kMapPitch;
+    uint8_t* out = dune_buffer + r * kPitch;
+    for (uint16_t j = 0; j < kPitch; ++j) {
+      const uint8_t s1 = w[uint16_t(o1 + j)];
+      const uint8_t s2 = w[uint16_t(o2 + j)];
+      const uint8_t s3 = w[uint16_t(o3 + j)];
+      uint8_t m = s1 > s2 ? s1 : s2;
+      out[j] = m > s3 ? m : s3;
+    }
+  }
+}
+
+void drawrelieff() {
+  for (uint16_t y = 0; y < 200; ++y) {
+    const uint8_t* row = dune_buffer + y * kPitch;
+    const uint16_t dst = uint16_t(320 * y);
+    for (uint16_t x = 0; x < 320; x += 2) {
+      const uint8_t lo = dune_light[row[x + 2] << 8 | row[x]];
+      const uint8_t hi = dune_light[row[x + 3] << 8 | row[x + 1]];
+      // One 16-bit sum per pair: a carry out of the low byte reaches the high byte.
+      pc::vwrite16(uint16_t(dst + x), uint16_t((lo | hi << 8) + duneplus));
+    }
+  }
+}
+
+}  // namespace vq::asmdune
