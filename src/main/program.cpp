@@ -6,6 +6,7 @@
 #include "machine/timer.h"
 #include "main/datafiles.h"
 #include "main/driver.h"
+#include "music/midihack.h"
 #include "music/midiout.h"
 #include "video/vx.h"
 #include "video/xgraf.h"
@@ -16,6 +17,7 @@ void program_reset() {
   ticks = 0;
   tickint_reset();
   driver_reset();
+  midihack_reset();
   xgraf_reset();
   vx.offset = 0;
   srand(1);

@@ -1,0 +1,129 @@
+#include "music/midihack.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "machine/tickint.h"
+#include "music/midiout.h"
+#include "music/ultramid.h"
+#include "pc/pc.h"
+#include "video/xgraf.h"
+
+namespace vq {
+
+MIDILIB* ml = nullptr;
+header_type header;
+int16_t not_done_playing = 1;
+
+namespace {
+
+std::FILE* fpIn = nullptr;
+
+void vmessage(const char* fmt, va_list ap) {
+  char buf[512];
+  if (std::vsnprintf(buf, sizeof buf, fmt, ap) == -1) return;
+  pc::printf("%s\n", buf);
+}
+
+int mygetc() {
+  return std::fgetc(fpIn);
+}
+
+void myerror(const char* text) {
+  // The error may come on a later pass, with a graphics mode still set.
+  if (pc::peekb(0x40, 0x49) != 0x03) textmode();
+  midi_error("Error: %s\n", text);
+}
+
+void myheader(int16_t format, int16_t ntrks, int16_t division) {
+  header.format = format;
+  header.ntrks = ntrks;
+  header.division = division;
+}
+
+}  // namespace
+
+void midi_message(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vmessage(fmt, ap);
+  va_end(ap);
+}
+
+void midi_error(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vmessage(fmt, ap);
+  va_end(ap);
+}
+
+void midihack_reset() {
+  ml = nullptr;
+  header = {};
+  not_done_playing = 1;
+  if (fpIn) std::fclose(fpIn);
+  fpIn = nullptr;
+  um_hook = {};
+}
+
+void init_funcs(MIDILIB* m) {
+  m->Mf_getc = mygetc;
+  m->Mf_header = myheader;
+  m->Mp_set_tempo = um_set_tempo;
+  m->Mp_reset_tick_counter = um_reset_tick_counter;
+  m->Mp_wait_for = um_wait_for;
+  m->Mp_init_timers = um_init_timers;
+  m->Mp_cleanup_timers = um_cleanup_timers;
+  m->Mp_reset_midi = reset_um;
+  m->Mp_note_on = um_note_on;
+  m->Mp_note_off = um_note_off;
+  m->Mp_pressure = um_pressure;
+  m->Mp_parameter = um_parameter;
+  m->Mp_pitch_bend = um_pitch_bend;
+  m->Mp_program = um_program;
+  m->Mp_chanpressure = um_chanpressure;
+  m->Mp_init_hardware = um_init_hardware;
+  m->Mp_cleanup = um_cleanup;
+}
+
+void smidistart() {
+  fpIn = pc::fopen_data("VELQUARY.200");
+  if (!fpIn) pc::dos_exit(1);
+  ml = mfinit(myerror);
+  init_funcs(ml);
+  struct Closer {
+    ~Closer() {
+      if (fpIn) std::fclose(fpIn);
+      fpIn = nullptr;
+    }
+  } closer;
+  mfread(ml);
+  std::fclose(fpIn);
+  fpIn = nullptr;
+  not_done_playing = 1;
+  midi_start_tracks(ml);
+  if (header.division < 0 && ml->Mp_set_tempo) ml->Mp_set_tempo(0, header.division);
+  if (ml->Mp_reset_tick_counter) ml->Mp_reset_tick_counter();
+  if (ml->Mp_reset_midi) ml->Mp_reset_midi();
+  if (ml->Mp_init_hardware && ml->Mp_init_hardware(ml) != 0) {
+    if (ml->Mp_cleanup) ml->Mp_cleanup();
+    // Without the driver the scenes still need a running clock: they play silently.
+    um_init_timers();
+    return;
+  }
+  if (ml->Mp_init_timers) ml->Mp_init_timers();
+  not_done_playing = 1;
+}
+
+void smidireset() {
+  if (!ml) {
+    um_cleanup_timers();
+    return;
+  }
+  if (ml->Mp_cleanup_timers) ml->Mp_cleanup_timers();
+  if (ml->Mp_cleanup) ml->Mp_cleanup();
+  mfcleanup(ml);
+  mfclose(&ml);
+}
+
+}  // namespace vq
