@@ -7,6 +7,8 @@
 #include <ctime>
 #include <new>
 
+#include "pc/mididriver.h"
+
 namespace pc {
 
 namespace {
@@ -27,6 +29,7 @@ Machine::Machine(const MachineConfig& cfg)
     : cfg_(cfg), clock_(cfg.clock), heap_(uint64_t(cfg.memory_kb) * 1024), mem_(1 << 20, 0) {
   mem_cost_ = clock_.is_virtual() ? cfg_.profile.mem_ns : 1;
   install_firmware();
+  if (cfg_.midi_driver) install_midi_driver(*this);
   vga_.take_timing_changed();
   vga_.frame_origin_ps = 0;
   next_retrace_ns_ = (vga_.next_retrace_start(0) + 999) / 1000;

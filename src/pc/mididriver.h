@@ -1,0 +1,30 @@
+// The resident MIDI driver: a segment of conventional memory with its signature at offset
+// 103h and a far entry point in one of the vectors 78h-7Fh. Each call is traced and handed,
+// stamped with machine time, to the machine's MIDI sink.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/pc.h"
+
+namespace pc {
+
+class Machine;
+
+constexpr uint16_t kMidiDriverSeg = 0x0C40;
+constexpr uint8_t kMidiDriverVector = 0x7B;
+constexpr FarAddr kMidiDriverEntry{kMidiDriverSeg, 0x0120};
+
+// Driver functions (AX).
+enum MidiFn : uint16_t {
+  kMidiLoadTrack = 0x0A,   // ES:DI (Regs::ptr) one track's bytes, BX:DX its length
+  kMidiTracksDone = 0x0E,  // after the last track
+  kMidiByte = 0x10,        // CX one MIDI byte
+  kMidiReset = 0x12,
+  kMidiLoadPatches = 0x1A,  // the synthesizer loads its instruments
+  kMidiRelease = 0x1B,
+};
+
+void install_midi_driver(Machine& m);
+
+}  // namespace pc
