@@ -1,0 +1,41 @@
+// The song's clock as the program runs it: the tick interrupt every 8334 microseconds adds
+// to the MIDI tick count at the tick length tempo / division (truncated); the first pass
+// starts counting at 4800 microseconds a tick, before the speed calibration, and the player
+// dispatches from the first interrupt after the scene clock starts. Sections are placed so
+// that each starts at the interrupt where the scene clock reaches its time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace mkdata::tickclock {
+
+constexpr uint32_t kInterval = 8334;         // microseconds per interrupt
+constexpr uint32_t kInitialTickUs = 4800;    // tick length before the first tempo event
+constexpr int kCalibrationInterrupts = 121;  // interrupts before the scene clock starts
+constexpr double kUnitsPerInterrupt = 8.35708687636071;
+
+// The interrupt (counted from the song's start) at which the scene clock reaches `units`.
+int interrupt_at_units(int32_t units);
+// The scene clock at an interrupt.
+int32_t units_at_interrupt(int k);
+
+struct Section {
+  int32_t start_units;  // scene clock at which the section must begin
+  uint32_t ticks;       // its length in MIDI ticks
+};
+
+struct Placed {
+  uint32_t start_tick;
+  uint32_t tempo_us;    // microseconds per quarter note, a multiple of the division
+  int start_interrupt;  // where the player reaches the section's first tick
+};
+
+// Tempo per section so that every section after the first lands on its interrupt; the last
+// section keeps the tempo that brings it to `end_units`.
+std::vector<Placed> place(const std::vector<Section>& sections, int32_t end_units, int division);
+
+// The interrupt at which the player reaches `tick` under the placed tempo map.
+int interrupt_of_tick(const std::vector<Placed>& map, int division, uint32_t tick);
+
+}  // namespace mkdata::tickclock
