@@ -1,0 +1,49 @@
+#include <cmath>
+
+#include "pc/pc.h"
+#include "scenes/voxel/voxrender.h"
+
+namespace vq {
+
+float zoomfac = 1.5873f;
+
+namespace {
+// Truncated toward zero and kept to 16 bits, as the walk's 8.8 registers hold it.
+uint16_t to16(float v) {
+  if (!std::isfinite(v)) return 0;
+  const double t = std::trunc(double(v));
+  return uint16_t(int64_t(std::fmod(t, 65536.0)));
+}
+}  // namespace
+
+void visvox(const uint8_t* page, float camv, uint16_t screenseg, int step) {
+  const float co = std::cos(camv), si = std::sin(camv);
+  const float hx = co * 256 / zoomfac, hy = si * 256 / zoomfac;
+  uint16_t x0 = to16(32768 - 160 * hx + 120 * hy);
+  uint16_t y0 = to16(32768 - 160 * hy - 120 * hx);
+  const uint16_t plx = to16(hx), ply = to16(hy);
+  const uint16_t plx4 = to16(4 * hx), ply4 = to16(4 * hy);
+  const uint16_t base = uint16_t((screenseg - 0xA000) << 4);
+  for (int plan = 0; plan < 4; plan += step) {
+    // One plane (or a pair of them) per pass: the Map Mask changes at most four times.
+    pc::out8(0x3C4, 2);
+    pc::out8(0x3C5, uint8_t((2 * step - 1) << plan));
+    uint16_t ub = x0, vb = y0;
+    for (int b = 0; b < 80; ++b) {
+      uint16_t u = ub, v = vb;
+      uint16_t at = uint16_t(base + b);
+      for (int row = 0; row < 240; ++row) {
+        pc::vwrite(at, page[(v & 0xFF00) | (u >> 8)]);
+        at = uint16_t(at + 80);
+        u = uint16_t(u - ply);
+        v = uint16_t(v + plx);
+      }
+      ub = uint16_t(ub + plx4);
+      vb = uint16_t(vb + ply4);
+    }
+    x0 = uint16_t(x0 + step * plx);
+    y0 = uint16_t(y0 + step * ply);
+  }
+}
+
+}  // namespace vq
