@@ -8,6 +8,7 @@
 #include "main/driver.h"
 #include "music/midihack.h"
 #include "music/midiout.h"
+#include "scenes/voxel/voxel.h"
 #include "video/vx.h"
 #include "video/xgraf.h"
 
@@ -23,6 +24,7 @@ void program_reset() {
   srand(1);
   pressed = nullptr;
   oldkbdhandler = {};
+  voxel_reset();
 }
 
 namespace {

@@ -1,8 +1,117 @@
 #include "scenes/voxel/eye.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "machine/keyscan.h"
+#include "machine/seg.h"
+#include "machine/timer.h"
+#include "main/driver.h"
+#include "pc/pc.h"
+#include "scenes/voxel/voxrender.h"
+#include "video/xgraf.h"
+
 namespace vq {
 
-// Not built yet: the scene gives its slot back at once.
-void eye() {}
+namespace {
+constexpr int title_w = 303, title_h = 19;
+constexpr int32_t slot_begin = 26600, slot_end = 47500;
+
+void map_mask(uint8_t m) {
+  pc::out8(0x3C4, 2);
+  pc::out8(0x3C5, m);
+}
+
+void read_bytes(const char* name, uint8_t* to, int n, int (*where)(int)) {
+  std::FILE* f = pc::fopen_data(name);
+  for (int i = 0; i < n; ++i) {
+    const int c = f ? std::fgetc(f) : EOF;
+    to[where(i)] = uint8_t(c == EOF ? 0 : c);
+  }
+  if (f) std::fclose(f);
+}
+
+uint16_t next_page(uint16_t seg) {
+  seg = uint16_t(seg + 0x4B0);
+  return seg == 0xAE10 ? 0xA000 : seg;
+}
+}  // namespace
+
+float zoomf(float pro) {
+  float p = pro * 1.1f;
+  if (p > 1) p = 1;
+  if (p > 0.5f) p = 1 - p;
+  float q = (0.5f - p) * 2 - 0.5f;
+  if (q < 0) q = 0;
+  float r = 2 * std::sqrt(0.25f - q * q);
+  r = std::pow(r, 0.1f);
+  return 25 - r * 23.748f;
+}
+
+void drawtitle(uint16_t sseg, const uint8_t* ptr, float pro) {
+  int len = int((pro - 0.3f) * 22 * title_w);
+  if (len < 0) len = 0;
+  if (len > title_w) len = title_w;
+  const int xpos = 160 - len / 2;
+  const uint16_t start = uint16_t((sseg - 0xA000) * 16 + xpos / 4 + 220 * 80);
+  for (int k = 0; k < 4; ++k) {
+    const int plane = (xpos + k) & 3;
+    // Columns of this plane that lie past plane 3 of the start byte begin one byte on.
+    const uint16_t first = uint16_t(start + ((xpos & 3) + k) / 4);
+    map_mask(uint8_t(1 << plane));
+    for (int col = k, b = 0; col < len; col += 4, ++b) {
+      const uint8_t* src = ptr + col * title_h;
+      uint16_t at = uint16_t(first + b);
+      for (int row = 0; row < title_h; ++row, at = uint16_t(at + 80))
+        if (src[row]) pc::vwrite(at, src[row]);
+    }
+  }
+}
+
+void eye() {
+  seg_C eye(65536);
+  seg_C tittel(title_w * title_h);
+  setpalette("VELQUARY.014");
+  read_bytes("VELQUARY.013", eye.ptr, 65536, [](int i) { return i; });
+  read_bytes("VELQUARY.020", tittel.ptr, title_w * title_h,
+             [](int i) { return (i % title_w) * title_h + i / title_w; });
+  uint16_t screenseg = 0xA4B0;
+  float vin = 0, dvin = 0;
+
+  while (timer.elapsed(musicstart, uint32_t(timer.readtimer())) < slot_begin) {
+  }
+  const uint32_t estart = uint32_t(timer.readtimer());
+  // Signed here: entered after the slot's end, the scene shows one frame and goes.
+  const int32_t total = slot_end - timer.elapsed(musicstart, estart);
+  float pro = 0;
+  do {
+    pro =
+        total > 0 ? float(timer.elapsed(estart, uint32_t(timer.readtimer()))) / float(total) : 1.0f;
+    zoomfac = zoomf(pro);
+    vin += dvin;
+    dvin += float(pressed[72] - pressed[80]) / 100;
+    if (pressed[75]) zoomfac *= 1.01f;
+    if (pressed[77]) zoomfac /= 1.01f;
+    vin += 0.02f;
+    visvox(eye.ptr, vin, screenseg, 1);
+    drawtitle(screenseg, tittel.ptr, pro);
+    yoffset((screenseg - 0xA000) / 5);
+    screenseg = next_page(screenseg);
+  } while (pro < 1);
+
+  frame();
+  yoffset((screenseg - 0xA000) / 5);
+  yoffset(480);
+  frame();
+  map_mask(0x0F);
+  for (uint16_t off = 0; off < 38400; ++off) pc::vwrite(off, 0);
+  for (int i = 0; i < 12; ++i) {
+    frame();
+    yoffset(480 - 2 * i);
+  }
+  frame();
+  map_mask(0x0F);
+  for (uint32_t off = 0; off < 65536; ++off) pc::vwrite(uint16_t(off), 0);
+}
 
 }  // namespace vq
