@@ -27,6 +27,12 @@ const std::vector<DataFile>& data_files() {
       {"morph", "VELQUARY.017", 3, morph_points}, {"morph", "VELQUARY.018", 768, nullptr},
       {"dune", "VELQUARY.015", 51200, nullptr},   {"dune", "VELQUARY.016", 51200, nullptr},
       {"dune", "VELQUARY.019", 768, nullptr},
+      {"eye", "VELQUARY.013", 65536, nullptr},
+      {"eye", "VELQUARY.014", 768, nullptr},
+      {"eye", "VELQUARY.020", 5757, nullptr},
+      {"voxel", "VELQUARY.008", 768, nullptr},
+      {"voxel", "VELQUARY.009", 65536, nullptr},
+      {"voxel", "VELQUARY.021", 61440, nullptr},
   };
   return files;
 }

@@ -1,0 +1,56 @@
+// The landscape camera: ray offsets and the projection of relative heights, from a pinhole
+// camera looking along the map rows.
+#include <cmath>
+
+#include "mkdata/registry.h"
+
+namespace {
+
+constexpr int rays = 128, steps = 96, near_steps = 31;
+constexpr double focal = 140;    // page pixels: about 71 degrees across the visible slots
+constexpr double unit = 0.5;     // map cells per height unit
+constexpr double eye_h = 124;    // eye level in relative height (the autopilot holds ground at 110)
+constexpr double horizon = 150;  // page row of eye level far away: the upper third is sky
+
+// Depth of ray step j (j = 0 nearest): one row apart near the camera, then ever wider.
+int depth(int j) {
+  if (j < near_steps) return 6 + j;
+  const int k = j - near_steps + 1;
+  return 6 + near_steps - 1 + k + int(0.0338 * k * k + 0.5);
+}
+
+mkdata::Files make() {
+  mkdata::Bytes out;
+  out.reserve(rays * steps * 3 + steps * 256);
+  for (int c = 0; c < rays; ++c) {
+    const double lateral = (2.0 * c - 128) / focal;
+    for (int j = 0; j < steps; ++j) {
+      const int z = depth(j);
+      const double ox = z * lateral;
+      // The caster samples at dx + 1 - fr/256 columns right of the camera.
+      double dx = std::floor(ox);
+      int fr = int(std::lround((1 - (ox - dx)) * 256));
+      if (fr >= 256) {
+        fr -= 256;
+        dx -= 1;
+      }
+      out.push_back(uint8_t(int(dx) & 255));
+      out.push_back(uint8_t(z));
+      out.push_back(uint8_t(j < near_steps ? fr : 0));
+    }
+  }
+  for (int y = 0; y < steps; ++y) {
+    const int z = depth(95 - y);
+    for (int h = 0; h < 256; ++h) {
+      double row = horizon + (h - eye_h) * unit * focal / z;
+      if (row < 0) row = 0;
+      if (row > 252) row = 252;
+      out.push_back(uint8_t(row));
+    }
+  }
+  return {{"VELQUARY.021", out}};
+}
+
+}  // namespace
+
+MKDATA_REGISTER("landscape camera", make);
