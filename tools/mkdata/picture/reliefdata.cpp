@@ -45,7 +45,7 @@ Bytes ripples() {
       const double bend =
           calm * (2.2 * std::cos(4 * a) * std::exp(-r / 150) + 0.9 * std::cos(8 * a));
       const double ring = std::cos(kTau * r / 34 + bend);
-      const double petal = std::cos(12 * a + r / 25);
+      const double petal = std::cos(12 * a) * (0.6 + 0.4 * std::cos(r / 18));
       b[y * 256 + x] = level(128 + 100 * ring + 24 * petal * calm);
     }
   return b;
