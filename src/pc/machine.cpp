@@ -280,6 +280,7 @@ void Machine::charge_port() {
 void Machine::out8(uint16_t port, uint8_t v) {
   charge_port();
   ++activity_;
+  if (on_port_write) on_port_write(port, v);
   switch (port) {
     case 0x20:
       if (v == 0x20) {  // non-specific end of interrupt: the highest priority in service

@@ -121,6 +121,8 @@ class Machine {
   // Called on the machine thread for program text.
   std::function<void(std::string_view)> on_text;
   MidiSink* midi = nullptr;
+  // Tests: sees every port write, before the device does.
+  std::function<void(uint16_t port, uint8_t v)> on_port_write;
 
   // Tests: inject a key byte at a machine time (virtual clock).
   void schedule_key(uint64_t t_ns, uint8_t byte);
