@@ -1,0 +1,162 @@
+// Timer chip, interrupt controller and check points: which ticks reach a handler, when,
+// and how waits and ending from outside behave.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pc/pc.h"
+#include "support/fixture.h"
+
+namespace {
+
+using vqtest::MachineTest;
+
+constexpr uint16_t kDivisor = 11932;  // about 100 Hz
+
+// Channel 0 at kDivisor; returns the machine time the count was taken.
+uint64_t program_pit(pc::Machine& m) {
+  pc::out8(0x43, 0x36);
+  pc::out8(0x40, kDivisor & 0xFF);
+  pc::out8(0x40, kDivisor >> 8);
+  return m.now_ns();
+}
+uint64_t tick_time(uint64_t base, uint64_t k) {
+  return base + uint64_t((unsigned __int128)k * kDivisor * 1000000000ull / 1193182);
+}
+void idle_until(pc::Machine& m, uint64_t t) {
+  while (m.now_ns() < t) pc::idle();
+}
+
+class Interrupts : public MachineTest {};
+
+TEST_F(Interrupts, DeliveryFollowsInterruptFlagMaskAndEndOfInterrupt) {
+  struct Case {
+    const char* name;
+    bool cli, eoi;
+    uint8_t imr;
+    int expect;  // ticks seen; -1: every tick due
+  };
+  const Case cases[] = {
+      {"enabled, acknowledged", false, true, 0xFC, -1},
+      {"never acknowledged: in service blocks the rest", false, false, 0xFC, 1},
+      {"masked at the controller", false, true, 0xFD, 0},
+      {"interrupt flag clear, then set: all delivered", true, true, 0xFC, -1},
+  };
+  for (const Case& c : cases) {
+    pc::Machine mm(vqtest::virtual_config());
+    pc::attach(&mm);
+    std::vector<uint64_t> seen;
+    mm.set_vector(0x08, mm.register_routine([&](pc::Regs&) {
+      seen.push_back(mm.now_ns());
+      if (c.eoi) pc::out8(0x20, 0x20);
+    }));
+    pc::out8(0x21, c.imr);
+    if (c.cli) pc::disable();
+    const uint64_t base = program_pit(mm);
+    idle_until(mm, tick_time(base, 10) + (tick_time(base, 11) - tick_time(base, 10)) / 2);
+    if (c.cli) {
+      EXPECT_TRUE(seen.empty()) << c.name;
+      pc::enable();
+    }
+    size_t due = 0;
+    while (tick_time(base, due + 1) <= mm.now_ns()) ++due;
+    EXPECT_GE(due, 10u);
+    ASSERT_EQ(seen.size(), c.expect < 0 ? due : size_t(c.expect)) << c.name;
+    // Each handler runs at the time its tick came due, however late it was taken.
+    for (size_t k = 0; k < seen.size(); ++k) EXPECT_EQ(seen[k], tick_time(base, k + 1)) << c.name;
+    pc::attach(&m);
+  }
+}
+
+TEST_F(Interrupts, TicksDueDuringALongStretchAreAllDelivered) {
+  std::vector<uint64_t> seen;
+  m.set_vector(0x08, m.register_routine([&](pc::Regs&) {
+    seen.push_back(m.now_ns());
+    pc::out8(0x20, 0x20);
+  }));
+  const uint64_t base = program_pit(m);
+  // 250 ms of video writes: the ticks arrive between them, none lost.
+  pc::set_mode(0x13);
+  while (m.now_ns() < base + 250000000ull) pc::vwrite(0, 1);
+  uint64_t n = 0;
+  while (tick_time(base, n + 1) <= m.now_ns()) ++n;
+  ASSERT_EQ(seen.size(), n);
+  for (size_t k = 0; k < seen.size(); ++k) EXPECT_EQ(seen[k], tick_time(base, k + 1));
+}
+
+TEST_F(Interrupts, ChainingThroughTheSavedVectorReachesTheBios) {
+  int ours = 0, user = 0;
+  const pc::FarAddr old = pc::getvect(0x08);
+  pc::setvect(0x08, pc::register_routine([&](pc::Regs&) {
+                ++ours;
+                pc::chain(old);  // the BIOS counts, calls 1Ch and acknowledges
+              }));
+  pc::setvect(0x1C, pc::register_routine([&](pc::Regs&) { ++user; }));
+  const uint64_t base = program_pit(m);
+  idle_until(m, tick_time(base, 5) + 1000);
+  EXPECT_EQ(ours, 5);
+  EXPECT_EQ(user, 5);
+  EXPECT_EQ(pc::peek(0x0040, 0x006C), 5);
+  EXPECT_EQ(m.pic_isr(), 0);
+}
+
+TEST_F(Interrupts, PollLoopsSkipAheadInsteadOfSpinning) {
+  struct Case {
+    const char* name;
+    pc::ClockKind clock;
+  };
+  for (const Case& c :
+       {Case{"virtual", pc::ClockKind::Virtual}, Case{"real", pc::ClockKind::Real}}) {
+    pc::MachineConfig cfg = vqtest::virtual_config();
+    cfg.clock = c.clock;
+    pc::Machine mm(cfg);
+    pc::attach(&mm);
+    pc::set_mode(0x13);
+    int polls = 0;
+    while (pc::in8(0x3DA) & 0x08) ++polls;
+    while (!(pc::in8(0x3DA) & 0x08)) ++polls;
+    EXPECT_LT(polls, 20) << c.name;
+    // The BIOS tick count, polled: 55 ms at the standard rate.
+    const uint8_t first = pc::peekb(0x0040, 0x006C);
+    polls = 0;
+    while (pc::peekb(0x0040, 0x006C) == first) {
+      pc::tick_read_point();
+      ++polls;
+    }
+    EXPECT_LT(polls, 40) << c.name;
+    EXPECT_GE(mm.now_ns(), 54000000u) << c.name;
+    pc::attach(&m);
+  }
+}
+
+TEST_F(Interrupts, EndingFromOutsideUnwindsOnceOutsideHandlers) {
+  int inside_throws = 0;
+  bool requested = false;
+  m.set_vector(0x08, m.register_routine([&](pc::Regs&) {
+    if (!requested) {
+      requested = true;
+      m.request_end();
+      try {
+        pc::out8(0x20, 0x20);  // a check point inside the handler: no unwinding here
+      } catch (const pc::RunEnded&) {
+        ++inside_throws;
+      }
+    } else {
+      pc::out8(0x20, 0x20);
+    }
+  }));
+  const uint64_t base = program_pit(m);
+  bool ended = false;
+  try {
+    idle_until(m, tick_time(base, 3));
+  } catch (const pc::RunEnded&) {
+    ended = true;
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(inside_throws, 0);
+  EXPECT_LT(m.now_ns(), tick_time(base, 2));  // at the first check point after the handler
+  // The exit path after it runs normally: no second unwinding.
+  EXPECT_NO_THROW(idle_until(m, tick_time(base, 4)));
+}
+
+}  // namespace
