@@ -54,6 +54,8 @@ int run_program(pc::Machine& m, const std::vector<std::string>& args) {
     program_reset();
     bool started = false;
     try {
+      // The program-wide objects allocate too: running out there is the same message.
+      pc::set_new_handler(newhandler);
       timer_construct();
       keyscan_construct();
       started = true;
