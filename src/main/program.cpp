@@ -66,6 +66,7 @@ int run_program(pc::Machine& m, const std::vector<std::string>& args) {
       if (started) stop_tick_source();
       status = 0;
     }
+    m.exit_path_started();
     keyscan_destroy();
     timer_destroy();
   }

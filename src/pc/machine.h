@@ -111,6 +111,8 @@ class Machine {
   // Set from a signal handler; seen at the next check point.
   static std::atomic<bool> interrupt_flag;
   bool end_requested() const { return end_.load(); }
+  // The program's exit path has begun: an end request no longer unwinds it.
+  void exit_path_started() { end_thrown_ = true; }
   void set_paused(bool p);
   bool paused() const { return paused_.load(); }
   void switch_to_real_clock();  // machine thread only

@@ -152,4 +152,32 @@ TEST_F(Driver, OutOfMemoryAtStartUpEndsWithTheMessage) {
   pc::attach(&m);
 }
 
+TEST_F(Driver, EndingFromOutsideStillRestoresVectorsAndRate) {
+  struct Case {
+    const char* name;
+    int after_frames;  // end requested at this composed frame; -1: at the farewell text
+  };
+  const Case cases[] = {{"during the calibration", 10},
+                        {"in the scene sequence", 75},
+                        {"while the farewell is printed", -1}};
+  for (const Case& c : cases) {
+    pc::Machine mm(vqtest::virtual_config());
+    pc::attach(&mm);
+    int frames = 0;
+    mm.on_frame = [&](const pc::Picture&) {
+      if (++frames == c.after_frames) mm.request_end();
+    };
+    mm.on_text = [&](std::string_view s) {
+      if (c.after_frames < 0 && s.find("Thanks") != std::string_view::npos) mm.request_end();
+    };
+    int status = -1;
+    EXPECT_NO_THROW(status = vq::run_program(mm, {})) << c.name;
+    EXPECT_EQ(status, 0) << c.name;
+    EXPECT_EQ(mm.vector(0x08), kBiosInt8) << c.name;
+    EXPECT_EQ(mm.vector(0x09), kBiosInt9) << c.name;
+    EXPECT_EQ(mm.pit_divisor(), 65536u) << c.name;
+    pc::attach(&m);
+  }
+}
+
 }  // namespace
