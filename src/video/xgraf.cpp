@@ -114,13 +114,14 @@ void setrgb(uint8_t color, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 uint8_t bestfit(int resr, int resg, int resb) {
-  int32_t best = 100000000;
+  int64_t best = 100000000;
   uint8_t result = 0;  // when nothing comes closer than the limit
   for (int i = 0; i < 256; ++i) {
-    const int32_t dr = int16_t(resr - rgb[i * 3] * 256);
-    const int32_t dg = int16_t(resg - rgb[i * 3 + 1] * 256);
-    const int32_t db = int16_t(resb - rgb[i * 3 + 2] * 256);
-    const int32_t sum = dr * dr + dg * dg + db * db;
+    const int64_t dr = int16_t(resr - rgb[i * 3] * 256);
+    const int64_t dg = int16_t(resg - rgb[i * 3 + 1] * 256);
+    const int64_t db = int16_t(resb - rgb[i * 3 + 2] * 256);
+    // Three squares of 16-bit differences can pass 2^31: sum them wide, not wrapped.
+    const int64_t sum = dr * dr + dg * dg + db * db;
     if (sum < best) {
       best = sum;
       result = uint8_t(i);
