@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "host/audio.h"
 #include "host/png.h"
 #include "host/record.h"
 #include "host/window.h"
@@ -72,6 +73,19 @@ int run_session(const Options& o) {
     std::fprintf(stderr, "velvetquarry: cannot write the trace file %s\n", o.trace.c_str());
     return 2;
   }
+  // Sound: on the device in real time, or rendered in step with the virtual clock into the
+  // WAV file (a recording gets one of its own when none is asked for).
+  const std::string wav = !o.wav.empty() ? o.wav : recorder ? o.record + ".audio.wav" : "";
+  std::unique_ptr<Audio> audio;
+  if (window || !wav.empty()) {
+    std::string err;
+    audio = Audio::open({o.soundfont, wav, window && real, o.start.has_value()}, err);
+    if (!audio) {
+      std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
+      return 2;
+    }
+    m.midi = audio.get();
+  }
 
   int host_status = 0;
   std::vector<bool> shot_done(o.shots.size(), false);
@@ -92,6 +106,7 @@ int run_session(const Options& o) {
     if (!started && song && seconds >= *o.start) {
       started = true;
       if (real) m.switch_to_real_clock();
+      if (audio) audio->unmute(m.now_ns());
     }
     if (window) window->submit(p);
     if (recorder) recorder->frame(p, m.now_ns(), song ? seconds : 0.0);
@@ -123,9 +138,15 @@ int run_session(const Options& o) {
   }
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
+  if (audio && !audio->finish(m.now_ns())) {
+    std::fprintf(stderr, "velvetquarry: cannot write the audio file %s\n", wav.c_str());
+    host_status = 2;
+  }
   if (recorder) {
     std::string err;
-    if (!recorder->finish(o.wav, err)) {
+    const bool muxed = recorder->finish(wav, err);
+    if (o.wav.empty()) std::remove(wav.c_str());
+    if (!muxed) {
       std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
       host_status = 2;
     }

@@ -1,0 +1,181 @@
+#include "host/audio.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "pc/mididriver.h"
+
+namespace host {
+
+namespace {
+constexpr int kDeviceFrames = 512;  // 11.6 ms a callback
+// Events are placed this far ahead of the frames being played: one callback buffer plus
+// room for the machine thread's own jitter; well inside 50 ms.
+constexpr int64_t kLeadFrames = kDeviceFrames + 768;
+constexpr int kChunk = 4096;
+
+uint64_t frame_of(uint64_t t_ns) {
+  return uint64_t((unsigned __int128)t_ns * kSampleRate / 1000000000ull);
+}
+}  // namespace
+
+std::unique_ptr<Audio> Audio::open(const Config& c, std::string& err) {
+  std::unique_ptr<Audio> a(new Audio);
+  a->cfg_ = c;
+  a->muted_ = c.muted;
+  if (!c.wav.empty()) {
+    if (!a->wav_.open(c.wav, kSampleRate)) {
+      err = "cannot write the audio file " + c.wav;
+      return nullptr;
+    }
+    a->wav_open_ = true;
+  }
+  if (c.device && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kDeviceFrames;
+    want.callback = &Audio::callback;
+    want.userdata = a.get();
+    a->dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (a->dev_)
+      SDL_PauseAudioDevice(a->dev_, 0);
+    else
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  return a;
+}
+
+Audio::~Audio() {
+  if (dev_) {
+    SDL_CloseAudioDevice(dev_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  live_ = nullptr;
+}
+
+void Audio::load_instruments() {
+  if (tried_load_) return;
+  tried_load_ = true;
+  const std::string path = find_soundfont(cfg_.soundfont);
+  if (path.empty()) {
+    std::fprintf(stderr,
+                 "velvetquarry: no General MIDI SoundFont found (install the Debian package "
+                 "fluid-soundfont-gm, or give --soundfont FILE); the music stays silent\n");
+    return;
+  }
+  std::string err;
+  synth_ = Synth::create(path, err);
+  if (!synth_) {
+    std::fprintf(stderr, "velvetquarry: %s; the music stays silent\n", err.c_str());
+    return;
+  }
+  live_.store(synth_.get(), std::memory_order_release);
+}
+
+void Audio::midi_call(uint64_t t_ns, const pc::Regs& r) {
+  if (r.ax == pc::kMidiLoadPatches) {
+    load_instruments();
+    return;
+  }
+  if (r.ax != pc::kMidiByte || !reader_.feed(uint8_t(r.cx))) return;
+  const uint8_t* msg = reader_.msg;
+  // Before the audible start notes are dropped; everything else sets up the channels.
+  if (muted_ && (msg[0] & 0xF0) == 0x90 && msg[2] != 0) return;
+  if (!synth_) return;
+  if (dev_) {
+    queue(t_ns, msg);
+    return;
+  }
+  render_to(frame_of(t_ns));
+  synth_->message(msg[0], msg[1], msg[2]);
+}
+
+void Audio::unmute(uint64_t t_ns) {
+  if (!dev_) render_to(frame_of(t_ns));
+  muted_ = false;
+}
+
+void Audio::render_to(uint64_t frame) {
+  if (frame <= rendered_) return;
+  if (!wav_open_) {
+    rendered_ = frame;
+    return;
+  }
+  if (muted_ || !synth_) {
+    wav_.silence(frame - rendered_);
+    rendered_ = frame;
+    return;
+  }
+  std::vector<int16_t> buf(2 * kChunk);
+  while (rendered_ < frame) {
+    const int n = int(std::min<uint64_t>(kChunk, frame - rendered_));
+    synth_->render(buf.data(), n);
+    wav_.write(buf.data(), size_t(n));
+    rendered_ += uint64_t(n);
+  }
+}
+
+bool Audio::finish(uint64_t t_ns) {
+  if (!dev_) render_to(frame_of(t_ns));
+  if (dev_) SDL_LockAudioDevice(dev_);
+  const bool was_open = wav_open_;
+  wav_open_ = false;
+  const bool ok = !was_open || wav_.close();
+  if (dev_) SDL_UnlockAudioDevice(dev_);
+  return ok;
+}
+
+// --- device mode ---------------------------------------------------------------------------
+
+void Audio::queue(uint64_t t_ns, const uint8_t* msg) {
+  const int64_t now = played_.load();
+  int64_t f = anchored_ ? anchor_frame_ + int64_t(frame_of(t_ns - anchor_t_)) : 0;
+  // Start, or come back after a pause or a clock switch, a fixed lead ahead of the device.
+  if (!anchored_ || t_ns < anchor_t_ || f < now || f > now + 4 * kLeadFrames) {
+    anchored_ = true;
+    anchor_t_ = t_ns;
+    anchor_frame_ = now + kLeadFrames;
+    f = anchor_frame_;
+  }
+  std::lock_guard lk(mu_);
+  events_.push_back(Event{f, {msg[0], msg[1], msg[2]}});
+}
+
+void Audio::callback(void* self, uint8_t* stream, int len) {
+  static_cast<Audio*>(self)->play(reinterpret_cast<int16_t*>(stream), len / 4);
+}
+
+void Audio::play(int16_t* out, int frames) {
+  Synth* s = live_.load(std::memory_order_acquire);
+  const int64_t start = played_.load();
+  int done = 0;
+  if (s) {
+    std::unique_lock lk(mu_);
+    while (done < frames) {
+      int64_t next = start + frames;
+      if (!events_.empty()) next = std::min(next, std::max(events_.front().frame, start + done));
+      const int n = int(next - (start + done));
+      if (n > 0) {
+        lk.unlock();
+        s->render(out + 2 * done, n);
+        lk.lock();
+        done += n;
+      }
+      while (!events_.empty() && events_.front().frame <= start + done) {
+        const Event e = events_.front();
+        events_.pop_front();
+        s->message(e.msg[0], e.msg[1], e.msg[2]);
+      }
+    }
+  } else {
+    std::fill(out, out + 2 * frames, int16_t(0));
+  }
+  if (wav_open_) wav_.write(out, size_t(frames));
+  played_.store(start + frames);
+}
+
+}  // namespace host

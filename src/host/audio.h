@@ -1,0 +1,71 @@
+// The host's ear on the resident MIDI driver: every byte is sounded at the machine time it
+// was sent. On the virtual clock the audio is rendered in step with machine time (so a run
+// gives the same samples every time); on the real clock an SDL audio device plays it with
+// the events placed at their sample positions a fixed latency ahead.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "host/synth.h"
+#include "host/wav.h"
+#include "pc/machine.h"
+
+namespace host {
+
+class Audio : public pc::MidiSink {
+ public:
+  struct Config {
+    std::string soundfont;  // as given on the command line (empty: the best installed)
+    std::string wav;        // empty: no file
+    bool device = false;    // play on the SDL audio device
+    bool muted = false;     // silent until unmute()
+  };
+  // nullptr with `err` set when the WAV file cannot be written.
+  static std::unique_ptr<Audio> open(const Config& c, std::string& err);
+  ~Audio() override;
+
+  void midi_call(uint64_t t_ns, const pc::Regs& r) override;
+  // Machine thread: notes sound from machine time `t_ns` on.
+  void unmute(uint64_t t_ns);
+  // Machine thread, after the run: the rest of the audio up to `t_ns`, and the file closed.
+  bool finish(uint64_t t_ns);
+  bool has_device() const { return dev_ != 0; }
+
+ private:
+  struct Event {
+    int64_t frame;
+    uint8_t msg[3];
+  };
+  Audio() = default;
+  void load_instruments();
+  void render_to(uint64_t frame);  // offline
+  void queue(uint64_t t_ns, const uint8_t* msg);
+  static void callback(void* self, uint8_t* stream, int len);
+  void play(int16_t* out, int frames);
+
+  Config cfg_;
+  bool tried_load_ = false;
+  std::unique_ptr<Synth> synth_;
+  std::atomic<Synth*> live_{nullptr};  // the device thread's view of synth_
+  MidiReader reader_;
+  WavWriter wav_;
+  bool wav_open_ = false;
+  bool muted_ = false;
+  uint64_t rendered_ = 0;  // offline: frames written so far
+
+  // Device mode.
+  uint32_t dev_ = 0;
+  std::mutex mu_;
+  std::deque<Event> events_;
+  std::atomic<int64_t> played_{0};  // frames handed to the device
+  bool anchored_ = false;
+  uint64_t anchor_t_ = 0;
+  int64_t anchor_frame_ = 0;
+};
+
+}  // namespace host
