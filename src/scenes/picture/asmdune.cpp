@@ -1,5 +1,7 @@
 #include "scenes/picture/asmdune.h"
 
+#include <algorithm>
+
 #include "pc/pc.h"
 
 namespace vq::asmdune {
@@ -17,16 +19,17 @@ constexpr int kRows = 202, kPitch = 324, kMapPitch = 512, kWindowRow = 64;
 void makeplasma() {
   // Offsets are 16-bit inside each row's window, so a read never leaves the map.
   const uint16_t o1 = dunepl1, o2 = uint16_t(dunepl2 + 2), o3 = uint16_t(dunepl3 + 2);
+  const bool wraps = o1 + kPitch > 65536 || o2 + kPitch > 65536 || o3 + kPitch > 65536;
   for (int r = 0; r < kRows; ++r) {
     const uint8_t* w = dune_map + (kWindowRow + r) * kMapPitch;
     uint8_t* out = dune_buffer + r * kPitch;
-    for (uint16_t j = 0; j < kPitch; ++j) {
-      const uint8_t s1 = w[uint16_t(o1 + j)];
-      const uint8_t s2 = w[uint16_t(o2 + j)];
-      const uint8_t s3 = w[uint16_t(o3 + j)];
-      uint8_t m = s1 > s2 ? s1 : s2;
-      out[j] = m > s3 ? m : s3;
+    if (!wraps) {  // every offset drawall makes: straight runs the compiler can widen
+      const uint8_t *s1 = w + o1, *s2 = w + o2, *s3 = w + o3;
+      for (int j = 0; j < kPitch; ++j) out[j] = std::max(std::max(s1[j], s2[j]), s3[j]);
+      continue;
     }
+    for (uint16_t j = 0; j < kPitch; ++j)
+      out[j] = std::max(std::max(w[uint16_t(o1 + j)], w[uint16_t(o2 + j)]), w[uint16_t(o3 + j)]);
   }
 }
 
