@@ -203,7 +203,8 @@ std::vector<Candidate> mask() {
   };
   for (int py = 0; py < 200; ++py)
     for (int px = 0; px < 256; ++px) {
-      const double u = (px + 0.5 - kCx) / rx, v = (py + 0.5 - kCy) / ry;
+      const double v = (py + 0.5 - kCy) / ry;
+      const double u = (px + 0.5 - kCx) / (rx * (1 - 0.2 * std::max(0.0, v)));  // the chin narrows
       const double h = height(u, v);
       if (h < 0) continue;
       // Almond eyes and a smiling slit of a mouth are holes, each with a violet rim.
@@ -212,7 +213,12 @@ std::vector<Candidate> mask() {
       const double mu = u / 0.36, mv = (v - 0.50) / 0.05 + 1.6 * mu * mu;
       const double mouth = mu * mu + mv * mv;
       if (eye < 1 || mouth < 1) continue;
-      if (eye < 1.6 || mouth < 1.8) {
+      // Painted on: a diamond on the brow and a tear under each eye.
+      const double diamond = std::abs(u) / 0.11 + std::abs(v + 0.55) / 0.17;
+      const double tv = (v - 0.15) / 0.12;
+      const bool tear = std::abs(tv) < 1 &&
+                        std::abs(std::abs(u) - 0.40) < 0.05 * (1 + tv) * std::sqrt(1 - tv * tv);
+      if (eye < 1.6 || mouth < 1.8 || (diamond > 0.7 && diamond < 1) || diamond < 0.3 || tear) {
         out.push_back({px, py, 244, 1.6});
         continue;
       }
