@@ -110,6 +110,29 @@ TEST_F(DuneScene, StartingAfterItsSlotEndsAtOnce) {
   EXPECT_LT(song() - before, 200);  // only the set-up: mode, palettes, maps
 }
 
+TEST_F(DuneScene, APhaseFadesInAndOutOverAFifthOfItsLengthEach) {
+  std::vector<uint8_t> map(204800), buffer(65536), light(65536);
+  vq::asmdune::dune_map = map.data();
+  vq::asmdune::dune_buffer = buffer.data();
+  vq::asmdune::dune_light = light.data();
+  vq::relief::loadplasma(map.data(), "VELQUARY.015", 0);
+  vq::relief::fixlight(light.data());
+  pc::set_mode(0x13);
+  const int32_t start = vq::timer.readtimer();
+  // The fade term each shown picture was drawn with, by the time it was shown.
+  std::vector<std::pair<double, int>> seen;
+  m.on_frame = [&](const pc::Picture&) {
+    seen.push_back({(vq::ticks - start) * 8.35708687636071, int16_t(vq::asmdune::duneplus) / 257});
+  };
+  vq::relief::gomorph(14000, start);
+  m.on_frame = nullptr;
+  ASSERT_GT(seen.size(), 900u);  // 70 pictures a second
+  for (auto [t, k] : seen) {
+    const double want = std::min({64.0, t * 64 / 2800, (14000 - t) * 64 / 2800});
+    ASSERT_NEAR(k, std::max(want, 0.0), 2.0) << "at " << t;
+  }
+}
+
 TEST_F(DuneScene, APhaseTooShortForItsFadesEndsAtOnce) {
   std::vector<uint8_t> map(204800), buffer(65536), light(65536);
   vq::asmdune::dune_map = map.data();
