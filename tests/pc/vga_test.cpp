@@ -235,6 +235,16 @@ TEST_F(Vga, ScanOutAddressingModes) {
   }
 }
 
+TEST_F(Vga, OffsetRegisterSetsTheRowPitch) {
+  unchained_480();
+  crtc(0x13, 44);  // logical lines of 352 pixels: 88 bytes a row
+  vga().set_plane_byte(1, 88 * 3 + 2, 0x61);
+  vga().latch_start();
+  const pc::Picture p = vga().compose();
+  EXPECT_EQ(p.pixels[size_t(3 * p.width + 9)], 0x61);
+  EXPECT_EQ(p.width, 320);  // the shown width stays the display end's
+}
+
 TEST_F(Vga, DacAutoIncrementAndSixBitComponents) {
   pc::set_mode(0x13);
   pc::out8(0x3C8, 254);
