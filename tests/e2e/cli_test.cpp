@@ -1,7 +1,8 @@
 // The built program run as a user runs it: texts, exit statuses, the trace, shots.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,10 +107,15 @@ TEST(Cli, SpeedSwitchPrintsTheFigureForTheProfile) {
   for (const Case& c : {Case{"vlb", 4.00}, Case{"isa16", 1.00}}) {
     const auto r = run_cli({"--headless", "--machine", c.machine, "-s"});
     EXPECT_EQ(r.status, 0) << c.machine;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(r.out, m, std::regex("Relative speed: (\\d+\\.\\d\\d)\n\n")))
+    // "Relative speed: D.DD", then a blank line.
+    const std::string head = "Relative speed: ";
+    ASSERT_EQ(r.out.rfind(head, 0), 0u) << r.out;
+    const std::string figure = r.out.substr(head.size());
+    ASSERT_EQ(figure.size(), 6u) << r.out;
+    EXPECT_TRUE(std::isdigit(figure[0]) && figure[1] == '.' && std::isdigit(figure[2]) &&
+                std::isdigit(figure[3]) && figure.substr(4) == "\n\n")
         << r.out;
-    EXPECT_NEAR(std::stod(m[1]), c.figure, 0.03) << c.machine;
+    EXPECT_NEAR(std::stod(figure), c.figure, 0.03) << c.machine;
   }
 }
 
