@@ -83,34 +83,32 @@ void morph() {
     std::fclose(fp);
     return;
   }
-  {
-    seg_C raw(3 * int32_t(pix));
-    loaddata(raw.ptr, fp, pix);
-    asmorph::pixies = pix;
-    makefirst(t1, t2, t3, raw.ptr, pix);
+  seg_C raw(3 * int32_t(pix));
+  loaddata(raw.ptr, fp, pix);
+  asmorph::pixies = pix;
+  makefirst(t1, t2, t3, raw.ptr, pix);
 
-    const uint32_t estart = uint32_t(timer.readtimer());
-    const int32_t e = timer.elapsed(musicstart, estart);
-    const float left = float((25500 - e - 4500) / 10.0);
-    float acc = 0;
-    const int16_t steps = stepcount(relspeed);
+  const uint32_t estart = uint32_t(timer.readtimer());
+  const int32_t e = timer.elapsed(musicstart, estart);
+  const float left = float((25500 - e - 4500) / 10.0);
+  float acc = 0;
+  const int16_t steps = stepcount(relspeed);
 
-    loaddata(raw.ptr, fp, pix);
-    finddiff(t1, t2, t3, raw.ptr, pix, steps);
-    for (int count = 1; count <= ant; ++count) {
-      for (int s = 0; s < steps; ++s) {
-        asmorph::gomorph();
-        asmorph::drawmorph();
-      }
-      if (ant > count) {
-        loaddata(raw.ptr, fp, pix);
-        finddiff(t1, t2, t3, raw.ptr, pix, steps);
-      }
-      // The first and the last-but-one transitions get two shares of the time.
-      acc += left;
-      if (count == 1 || count == ant - 1) acc += left;
-      while (float(timer.elapsed(estart, uint32_t(timer.readtimer()))) < acc) {
-      }
+  loaddata(raw.ptr, fp, pix);
+  finddiff(t1, t2, t3, raw.ptr, pix, steps);
+  for (int count = 1; count <= ant; ++count) {
+    for (int s = 0; s < steps; ++s) {
+      asmorph::gomorph();
+      asmorph::drawmorph();
+    }
+    if (ant > count) {
+      loaddata(raw.ptr, fp, pix);
+      finddiff(t1, t2, t3, raw.ptr, pix, steps);
+    }
+    // The first and the last-but-one transitions get two shares of the time.
+    acc += left;
+    if (count == 1 || count == ant - 1) acc += left;
+    while (float(timer.elapsed(estart, uint32_t(timer.readtimer()))) < acc) {
     }
   }
   std::fclose(fp);
