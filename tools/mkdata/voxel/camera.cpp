@@ -34,9 +34,17 @@ mkdata::Files make() {
         fr -= 256;
         dx -= 1;
       }
-      out.push_back(uint8_t(int(dx) & 255));
-      out.push_back(uint8_t(z));
-      out.push_back(uint8_t(j < near_steps ? fr : 0));
+      if (j < near_steps) {
+        out.push_back(uint8_t(int(dx) & 255));
+        out.push_back(uint8_t(z));
+        out.push_back(uint8_t(fr));
+      } else {
+        // Far steps take the cell under camera column + dx, without the camera's fraction:
+        // round for a camera half a column on, its average place.
+        out.push_back(uint8_t(int(std::floor(ox + 1)) & 255));
+        out.push_back(uint8_t(z));
+        out.push_back(0);
+      }
     }
   }
   for (int y = 0; y < steps; ++y) {

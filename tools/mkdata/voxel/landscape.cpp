@@ -19,14 +19,17 @@ Rgb mixc(Rgb a, Rgb b, double t) {
   return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t)};
 }
 
-constexpr Rgb water{0.10, 0.30, 0.52}, grass{0.22, 0.42, 0.16}, rock{0.50, 0.42, 0.30};
+constexpr Rgb water{0.13, 0.36, 0.44}, grass{0.22, 0.42, 0.16}, rock{0.50, 0.42, 0.30};
 constexpr Rgb haze{0.86, 0.80, 0.74}, midsky{0.48, 0.64, 0.88}, zenith{0.10, 0.22, 0.56};
 
 // Ground colour for index i: the slope rises by (i - 64) / 8 height units per column.
 Rgb ground(int i) {
   const double m = (i - 64) / 16.0;  // in map cells per cell, heights being half a cell
-  const double t = clamp01(std::fabs(i - 64) / 22.0);
-  const Rgb base = t < 0.25 ? mixc(water, grass, t / 0.25) : mixc(grass, rock, (t - 0.25) / 0.75);
+  // The sea's speckles (59..68) stay water; steeper ground turns to grass, then rock.
+  const double d = std::fabs(i - 63.5);
+  const Rgb base = d < 4.6 ? water
+                   : d < 7 ? mixc(water, grass, (d - 4.6) / 2.4)
+                           : mixc(grass, rock, clamp01((d - 7) / 30));
   // Light from the left and above: slopes facing it (rising to the right) are lit.
   const double lx = -0.6, ly = 0.8;
   const double diffuse = clamp01((-m * lx + ly) / std::sqrt(1 + m * m));
