@@ -81,6 +81,7 @@ TEST(DuneFades, InAndOutEachLastAFifthOfThePhase) {
   // Long phases keep their proportions (a 16-bit fade-out point would overflow here).
   EXPECT_EQ(vq::relief::fadeterm(80000 - 8000, 80000, 64), 32);
   EXPECT_EQ(vq::relief::fadeterm(16000, 80000, 0), 64);
+  EXPECT_EQ(vq::relief::fadeterm(2, 4, 64), 0) << "no fades fit";
 }
 
 class DuneScene : public vqtest::ProgramTest {

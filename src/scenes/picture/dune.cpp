@@ -32,6 +32,7 @@ void drawall(double count) {
 int32_t fadeterm(int32_t now, int32_t msek, int32_t k) {
   const int32_t fadin = msek / 5;
   const int32_t fadout = int32_t(std::trunc(msek * 0.8));
+  if (fadin <= 0) return 0;  // no fades fit: dark
   if (fadin >= now) k = int32_t(std::trunc(now * 64.0 / fadin));
   // The fade-out lasts as long as the fade-in.
   if (fadout <= now) k = int32_t(std::trunc((msek - now) * 64.0 / fadin));

@@ -25,7 +25,7 @@ void drawall(double count);
 void gomorph(int32_t msek, int32_t start);
 
 // The fade term of a frame `now` units into a phase of length msek; `k` is the previous
-// frame's term, kept between the fades.
+// frame's term, kept between the fades. Phases shorter than 5 units get 0.
 int32_t fadeterm(int32_t now, int32_t msek, int32_t k);
 
 }  // namespace relief

@@ -103,7 +103,9 @@ std::vector<Candidate> text(const std::string& s, double cx, double cy, const Te
         const double ux = (px + 0.5 - lx) / st.sx, uy = (py + 0.5 - oy) / st.sy;
         double best = 1e9;
         for (const Seg& sg : g->second) best = std::min(best, seg_distance(sg, ux, uy));
-        if (best <= st.stroke / 2) out.push_back({px, py, 0, 1.0 - best / st.stroke});
+        // The pen's middle first, so thinned letters keep a solid core.
+        if (best <= st.stroke / 2)
+          out.push_back({px, py, 0, 0.05 + std::pow(1.0 - 2 * best / st.stroke, 1.5)});
       }
   }
   return out;
