@@ -112,3 +112,25 @@ inline SongRun run_song(pc::Machine& m, const std::vector<uint8_t>& bytes,
 }
 
 }  // namespace vqtest
+
+namespace vqtest {
+
+// What arbitrary bytes may give: a song played to its end without reading outside a track,
+// or one of the reader's messages with status 1. Empty when the outcome is one of those.
+inline std::string bad_outcome(const SongRun& r, size_t size) {
+  if (!r.read) {
+    static const char* kTexts[] = {
+        "Expecting MThd, corrupt midi file?", "Expecting MTrk, corrupt midi file?",
+        "EOF reached, corrupt midi file", "Out of memory - read_track()"};
+    if (r.status != 1) return "reader ended with status " + std::to_string(r.status);
+    for (const char* t : kTexts)
+      if (r.text == std::string("Reading MIDI file\nError: ") + t + "\n\n") return {};
+    return "unexpected reader text: " + r.text;
+  }
+  if (!r.stayed_inside) return "the player read outside a track";
+  // Every pass but the last of each time stamp consumes a byte.
+  if (size_t(r.passes) > 2 * size + 2) return "the player did not come to an end";
+  return {};
+}
+
+}  // namespace vqtest

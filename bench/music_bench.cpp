@@ -1,0 +1,120 @@
+// The music's cost: offline synthesis of the whole song as seconds of song per second of CPU
+// (the machine, the player and FluidSynth together), and one dispatch pass of the player.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host/audio.h"
+#include "machine/tickint.h"
+#include "machine/timer.h"
+#include "main/driver.h"
+#include "main/program.h"
+#include "music/midihack.h"
+#include "music/midiout.h"
+#include "music/ultramid.h"
+#include "pc/machine.h"
+#include "pc/mididriver.h"
+
+namespace {
+
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A machine whose program text goes nowhere.
+struct QuietMachine : pc::Machine {
+  QuietMachine() : pc::Machine(config()) {
+    on_text = [](std::string_view) {};
+  }
+  static pc::MachineConfig config();
+};
+
+pc::MachineConfig QuietMachine::config() {
+  pc::MachineConfig c;
+  c.data_dir = std::string(VQ_BINARY_DIR) + "/data";
+  return c;
+}
+
+// The song from its start to the end of the last frame's hold, the player on the tick
+// interrupt, the scene clock started after a second as the calibration does.
+void play_song(pc::Machine& m) {
+  pc::attach(&m);
+  vq::program_reset();
+  vq::timer_construct();
+  vq::guson = 1;
+  vq::smidistart();
+  const uint32_t s = uint32_t(vq::timer.readtimer());
+  while (vq::timer.elapsed(s, uint32_t(vq::timer.readtimer())) < 1000) {
+  }
+  vq::musicstart = uint32_t(vq::timer.readtimer());
+  vq::callmidi = 1;
+  while (vq::timer.elapsed(vq::musicstart, uint32_t(vq::timer.readtimer())) < 326200) {
+  }
+  vq::smidireset();
+  vq::callmidi = 0;
+  vq::timer_destroy();
+}
+
+void BM_SynthesizeWholeSong(benchmark::State& state) {
+  const std::string wav = std::string(VQ_BINARY_DIR) + "/bench_song.wav";
+  double cpu = 0, song = 0;
+  for (auto _ : state) {
+    QuietMachine m;
+    std::string err;
+    auto audio = host::Audio::open({"", wav, false, false}, err);
+    if (!audio) {
+      state.SkipWithError(err.c_str());
+      return;
+    }
+    m.midi = audio.get();
+    const double c0 = cpu_seconds();
+    play_song(m);
+    audio->finish(m.now_ns());
+    cpu += cpu_seconds() - c0;
+    song += double(m.now_ns()) / 1e9;
+    pc::attach(nullptr);
+  }
+  std::remove(wav.c_str());
+  state.counters["song_s_per_cpu_s"] = cpu > 0 ? song / cpu : 0;
+}
+BENCHMARK(BM_SynthesizeWholeSong)->Iterations(1)->Unit(benchmark::kSecond);
+
+// One pass over the song's tracks, bytes going through the resident driver to no sink.
+void BM_DispatchPass(benchmark::State& state) {
+  QuietMachine m;
+  pc::attach(&m);
+  vq::program_reset();
+  std::FILE* f = m.open_data("VELQUARY.200");
+  if (!f) {
+    state.SkipWithError("no song; run mkdata");
+    return;
+  }
+  static std::FILE* g_f;
+  g_f = f;
+  vq::ml = vq::mfinit([](const char*) {});
+  vq::init_funcs(vq::ml);
+  vq::ml->Mf_getc = [] { return std::fgetc(g_f); };
+  vq::ml->Mf_header = [](int16_t, int16_t, int16_t d) { vq::header.division = d; };
+  vq::mfread(vq::ml);
+  std::fclose(f);
+  vq::ml->Mp_set_tempo = [](uint32_t, int16_t) {};
+  vq::um_hook = pc::kMidiDriverEntry;
+  vq::midi_start_tracks(vq::ml);
+  int64_t passes = 0;
+  for (auto _ : state) {
+    if (vq::ml->Mp_next_event_time == 4294967295u) vq::midi_start_tracks(vq::ml);
+    vq::midi_do_something(vq::ml, vq::ml->Mp_next_event_time);
+    ++passes;
+  }
+  state.SetItemsProcessed(passes);
+  vq::mfclose(&vq::ml);
+  pc::attach(nullptr);
+}
+BENCHMARK(BM_DispatchPass);
+
+}  // namespace
