@@ -12,11 +12,13 @@ constexpr double unit = 0.5;     // map cells per height unit
 constexpr double eye_h = 124;    // eye level in relative height (the autopilot holds ground at 110)
 constexpr double horizon = 150;  // page row of eye level far away: the upper third is sky
 
-// Depth of ray step j (j = 0 nearest): one row apart near the camera, then ever wider.
+// Depth of ray step j (j = 0 nearest): one row apart near the camera, then ever wider. The
+// nearest rows matter while the camera waits at row 0 behind the dark rows of the start.
+constexpr int nearest = 2;
 int depth(int j) {
-  if (j < near_steps) return 6 + j;
+  if (j < near_steps) return nearest + j;
   const int k = j - near_steps + 1;
-  return 6 + near_steps - 1 + k + int(0.0338 * k * k + 0.5);
+  return nearest + near_steps - 1 + k + int(0.0348 * k * k + 0.5);
 }
 
 mkdata::Files make() {

@@ -49,7 +49,7 @@ mkdata::Bytes palette() {
     p[i * 3 + 1] = dac(c.g);
     p[i * 3 + 2] = dac(c.b);
   };
-  put(0, {0.05, 0.06, 0.10});  // the dark rows in front of the waiting camera
+  put(0, {0.09, 0.10, 0.14});  // the dark rows in front of the waiting camera
   put(1, ground(2));
   for (int i = 2; i < 128; ++i) put(i, ground(i));
   for (int k = 0; k < 128; ++k) put(128 + k, skyramp(k));
