@@ -161,6 +161,24 @@ TEST(Cli, ShotIsAFourToThreePicture) {
   EXPECT_GT(lit, 1000u);  // the scene is drawing, not a black screen
 }
 
+TEST(Cli, TooLittleMemoryEndsWithTheMessageAndStatus1) {
+  vqtest::TempDir tmp;
+  const auto r = run_cli({"--headless", "--memory", "16", "--trace", tmp.file("t")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "Sorry - you'll need some 620Kb of conventional memory in order to run\nVELVETQUARRY. "
+            "Try removing unneccesary device drivers, and/or loading them\ninto high memory.\n\n");
+  const auto evs = read_trace(tmp.file("t"));
+  ASSERT_FALSE(evs.empty());
+  std::string last_mode;
+  for (const Event& e : evs)
+    if (e.ev == "\"mode\"") last_mode = e.field("mode");
+  EXPECT_EQ(last_mode, "3");  // the message is shown in text mode
+  EXPECT_EQ(last_vector(evs, 8), "\"F000:FEA5\"");
+  EXPECT_EQ(last_vector(evs, 9), "\"F000:E987\"");
+  EXPECT_EQ(evs.back().field("status"), "1");
+}
+
 TEST(Cli, BadInputGivesOneClearLineAndAStatus) {
   struct Case {
     std::vector<std::string> args;
