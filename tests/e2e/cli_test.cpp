@@ -185,10 +185,12 @@ TEST(Cli, BadInputGivesOneClearLineAndAStatus) {
     int status;
     const char* says;
   };
+  vqtest::TempDir empty;
   const Case cases[] = {
       {{"--headless", "--bogus"}, 2, "--bogus"},
       {{"--headless", "--machine", "z80"}, 2, "--machine"},
       {{"--headless", "--data", "/nonexistent/vq"}, 1, "/nonexistent/vq"},
+      {{"--headless", "--data", empty.path()}, 1, "VELQUARY."},  // names the first file missing
   };
   for (const Case& c : cases) {
     vqtest::TempDir tmp;
