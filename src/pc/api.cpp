@@ -105,7 +105,8 @@ void farfree(void* p) {
 void* heap_new(size_t n) {
   Machine& m = machine();
   for (;;) {
-    if (void* p = m.heap().alloc(n ? n : 1)) return p;
+    // Objects of any type go here, so the block is aligned as operator new's would be.
+    if (void* p = m.heap().alloc(n ? n : 1, 0)) return p;
     if (!m.new_handler) throw std::bad_alloc();
     m.new_handler();
   }

@@ -9,14 +9,14 @@ FarHeap::~FarHeap() {
   for (auto& [p, b] : blocks_) std::free(b.raw);
 }
 
-void* FarHeap::alloc(uint64_t n) {
+void* FarHeap::alloc(uint64_t n, uint32_t skew) {
   // A DOS block costs its paragraphs plus one paragraph of header.
   const uint64_t charged = ((n + 4 + 15) / 16) * 16 + 16;
   if (n > budget_ || charged > budget_ - used_) return nullptr;
   void* raw = std::malloc(size_t(n) + 32);
   if (!raw) return nullptr;
   const uintptr_t a = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t p = ((a + 15) & ~uintptr_t(15)) + 4;
+  const uintptr_t p = ((a + 15) & ~uintptr_t(15)) + (skew & 15);
   void* user = reinterpret_cast<void*>(p);
   blocks_[user] = Block{raw, charged};
   used_ += charged;

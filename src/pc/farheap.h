@@ -15,8 +15,9 @@ class FarHeap {
   FarHeap(const FarHeap&) = delete;
   FarHeap& operator=(const FarHeap&) = delete;
 
-  // nullptr when the block does not fit the budget.
-  void* alloc(uint64_t n);
+  // nullptr when the block does not fit the budget. The block starts `skew` bytes after a
+  // paragraph boundary: 4 as the DOS far heap places them, 0 for objects of any alignment.
+  void* alloc(uint64_t n, uint32_t skew = 4);
   void free(void* p);
   uint64_t used() const { return used_; }
   uint64_t budget() const { return budget_; }
