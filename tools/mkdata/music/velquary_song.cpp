@@ -228,8 +228,8 @@ void flame(Song& s, const Span& sp) {
 void interlude(Song& s, const Span& sp) {
   s.arp.program(kArp, sp.at(0), kCrystal);
   s.arp.cc(kArp, sp.at(0), kVolume, 74);
-  score::pads(s.pad, kPad, sp, 0, {"Gm9", "A7sus4"}, 4, 60, 66, s.h);
-  score::pads(s.texture, kTexture, sp, 0, {"Gm9"}, 8, 67, 64, s.h);
+  score::pads(s.pad, kPad, sp, 0, {"Gm9", "A7sus4"}, 4, 60, 76, s.h);
+  score::pads(s.texture, kTexture, sp, 0, {"Gm9"}, 8, 67, 74, s.h);
   s.bass.note(kBass, sp.at(0), sp.len(3.8), score::pitch("G1"), 70);
   s.bass.note(kBass, sp.at(4), sp.len(3.8), score::pitch("A1"), 70);
   score::melody(s.keys, kKeys, sp, 0, "D5:1.5 C5:.5 A4:2 | G4:1.5 A4:.5 E4:2", 64, s.h);
@@ -346,17 +346,18 @@ void afterglow(Song& s, const Span& sp) {
 // The tree grows: piano arpeggios, the flute and a soft shaker.
 void tree(Song& s, const Span& sp) {
   s.lead.program(kLead, sp.at(0), kFlute);
-  score::ramp(s.pad, kPad, sp, kExpression, 0, 4, 70, 110);
-  score::arpeggio(s.keys, kKeys, sp, 0, repeat(kChordsTree, 2), 4, {0, 2, 4, 2, 1, 3, 5, 3}, 53, 60,
+  score::ramp(s.pad, kPad, sp, kExpression, 0, 4, 70, 118);
+  score::arpeggio(s.keys, kKeys, sp, 0, repeat(kChordsTree, 2), 4, {0, 2, 4, 2, 1, 3, 5, 3}, 53, 80,
                   s.h, 0.5);
-  score::pads(s.pad, kPad, sp, 0, repeat(kChordsTree, 2), 4, 60, 54, s.h);
-  score::bass(s.bass, kBass, sp, 0, repeat(kChordsTree, 2), "R---5---", 38, 70, s.h);
-  score::drums(s.drums, sp, 16, 12, kShaker, "x.o.x.o.x.o.x.oo", 50, s.h);
-  score::drums(s.drums, sp, 32, 8, kRim, "....x.......x...", 54, s.h);
-  score::drums(s.drums, sp, 32, 8, kKick, "x.........x.....", 70, s.h);
-  score::melody(s.lead, kLead, sp, 16, kThemeTree, 84, s.h, 0, 0.95);
-  score::melody(s.lead, kLead, sp, 48, kThemeTree, 90, s.h, 12, 0.95);
-  score::pads(s.strings, kStrings, sp, 48, kChordsTree, 4, 67, 58, s.h);
+  score::pads(s.pad, kPad, sp, 0, repeat(kChordsTree, 2), 4, 60, 68, s.h);
+  score::bass(s.bass, kBass, sp, 0, repeat(kChordsTree, 2), "R---5---", 38, 82, s.h);
+  score::drums(s.drums, sp, 16, 12, kShaker, "x.o.x.o.x.o.x.oo", 60, s.h);
+  score::drums(s.drums, sp, 32, 8, kRim, "....x.......x...", 62, s.h);
+  score::drums(s.drums, sp, 32, 8, kKick, "x.........x.....", 80, s.h);
+  score::melody(s.lead, kLead, sp, 16, kThemeTree, 100, s.h, 0, 0.95);
+  score::melody(s.lead, kLead, sp, 48, kThemeTree, 106, s.h, 12, 0.95);
+  score::pads(s.strings, kStrings, sp, 48, kChordsTree, 4, 67, 72, s.h);
+  score::pads(s.choir, kChoir, sp, 48, kChordsTree, 4, 60, 56, s.h);
 }
 
 // The relief: three phases that each fade in from black and out again.
