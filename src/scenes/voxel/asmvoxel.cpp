@@ -58,12 +58,15 @@ inline void run(uint16_t at, int n, uint8_t colour, uint8_t p) {
   }
 }
 
-// A visible step reaching row `top`: draws up to it and becomes the previous colour.
-inline void step_to(uint16_t slot, uint8_t top, uint8_t colour) {
-  if (top <= TOP) {
-    FORRIGECOL = 0;
-    return;
-  }
+// A step whose row is not above TOP is hidden and breaks the blend for the next one.
+inline bool hidden(uint8_t top) {
+  if (top > TOP) return false;
+  FORRIGECOL = 0;
+  return true;
+}
+
+// A visible step: the run up to its row, which becomes the column's top.
+inline void draw(uint16_t slot, uint8_t top, uint8_t colour) {
   run(uint16_t(slot + TOP), top - TOP, colour, FORRIGECOL);
   TOP = top;
   FORRIGECOL = colour;
@@ -93,20 +96,17 @@ void asmvox() {
       const uint8_t l0 = proj[uint8_t(hseg[cell(x, y)] - alti)];
       const uint8_t l1 = proj[uint8_t(hseg[cell(x1, y)] - alti)];
       const uint8_t top = uint8_t((f * l0 + g * l1) >> 8);
-      if (top <= TOP) {
-        FORRIGECOL = 0;
-        continue;
-      }
+      if (hidden(top)) continue;
       const uint8_t colour =
           uint8_t(((fseg[cell(x, y)] * f) >> 8) + ((fseg[cell(x1, y)] * g) >> 8));
-      step_to(slot, top, colour);
+      draw(slot, top, colour);
     }
     for (int j = 0; j < far_steps; ++j, ray += 3) {
       Y = uint8_t(far_steps - 1 - j);
       const uint8_t x = uint8_t(ray[0] + origx);
       const uint8_t y = uint8_t(ray[1] + origy);
       const uint8_t top = lseg[Y * 256 + uint8_t(hseg[cell(x, y)] - alti)];
-      step_to(slot, top, fseg[cell(x, y)]);
+      if (!hidden(top)) draw(slot, top, fseg[cell(x, y)]);
     }
     // A clean end above the column for the averaged slot; row 255 tells the sky where to start.
     for (int i = 0; i < 4; ++i) sseg[uint16_t(slot + TOP + i)] = 0;
