@@ -99,6 +99,27 @@ TEST(Cli, HeadlessRunPrintsTheFarewellAndTracesTheWholeRun) {
   EXPECT_EQ(evs.back().field("status"), "0");
 }
 
+TEST(Cli, LoopSwitchStartsTheSequenceAgain) {
+  vqtest::TempDir tmp;
+  // The first pass ends by 327 s of song time (the last scene's slot and its held picture);
+  // the second runs on the same clock.
+  const auto r = run_cli({"--headless", "-L", "--quit-after", "330", "--trace", tmp.file("t")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");  // no farewell between passes
+  const auto evs = read_trace(tmp.file("t"));
+  int morphs = 0, installs = 0;
+  for (const Event& e : evs) {
+    if (e.ev == "\"scene\"" && e.field("name") == "\"morph\"" && e.field("edge") == "\"begin\"")
+      ++morphs;
+    if (e.ev == "\"vector\"" && e.field("n") == "8" && e.field("old") == "\"F000:FEA5\"")
+      ++installs;
+  }
+  EXPECT_EQ(morphs, 2);
+  EXPECT_EQ(installs, 2);  // the tick interrupt once a pass
+  EXPECT_EQ(last_vector(evs, 8), "\"F000:FEA5\"");
+  EXPECT_EQ(last_vector(evs, 9), "\"F000:E987\"");
+}
+
 TEST(Cli, SpeedSwitchPrintsTheFigureForTheProfile) {
   struct Case {
     const char* machine;
