@@ -197,4 +197,21 @@ void ramp(smf::Track& t, int chan, const Span& s, int controller, double from_be
   }
 }
 
+void glide(smf::Track& t, int chan, const Span& s, double from_beat, double to_beat, int from,
+           int to) {
+  const int steps = std::max(1, int(std::lround((to_beat - from_beat) * 8)));
+  for (int i = 0; i <= steps; ++i)
+    t.bend(chan, s.at(from_beat + (to_beat - from_beat) * i / steps),
+           int(std::lround(from + double(to - from) * i / steps)));
+}
+
+void pedal(smf::Track& t, int chan, const Span& s, double from_beat, int changes,
+           double beats_each) {
+  for (int i = 0; i < changes; ++i) {
+    const double b = from_beat + i * beats_each;
+    t.cc(chan, s.at(b + 0.02), 64, 127);
+    t.cc(chan, s.at(b + beats_each - 0.1), 64, 0);
+  }
+}
+
 }  // namespace mkdata::score

@@ -75,4 +75,12 @@ void arpeggio(smf::Track& t, int chan, const Span& s, double from_beat,
 void ramp(smf::Track& t, int chan, const Span& s, int controller, double from_beat, double to_beat,
           int from, int to);
 
+// A pitch bend glide from `from` to `to` (-8192..8191) in steps of an eighth of a beat.
+void glide(smf::Track& t, int chan, const Span& s, double from_beat, double to_beat, int from,
+           int to);
+
+// The sustain pedal caught at each chord change: up just before it, down on it.
+void pedal(smf::Track& t, int chan, const Span& s, double from_beat, int changes,
+           double beats_each);
+
 }  // namespace mkdata::score

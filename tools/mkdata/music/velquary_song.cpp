@@ -329,6 +329,8 @@ void climb(Song& s, const Span& sp) {
   score::pads(s.strings, kStrings, sp, 0, chords, 4, 70, 84, s.h);
   score::pads(s.choir, kChoir, sp, 0, chords, 4, 64, 86, s.h);
   score::pads(s.pad, kPad, sp, 0, chords, 4, 60, 66, s.h);
+  // The lead scoops up into the new key.
+  score::glide(s.lead, kLead, sp, 0, 0.75, -4096, 0);
   score::melody(s.lead, kLead, sp, 0, kThemeB, 110, s.h, up + 12, 0.85);
   score::ramp(s.texture, kTexture, sp, kExpression, 16, 32, 50, 127);
   score::pads(s.texture, kTexture, sp, 16, {"B7sus4"}, 16, 71, 90, s.h);
@@ -349,6 +351,7 @@ void tree(Song& s, const Span& sp) {
   score::ramp(s.pad, kPad, sp, kExpression, 0, 4, 70, 118);
   score::arpeggio(s.keys, kKeys, sp, 0, repeat(kChordsTree, 2), 4, {0, 2, 4, 2, 1, 3, 5, 3}, 53, 80,
                   s.h, 0.5);
+  score::pedal(s.keys, kKeys, sp, 0, 16, 4);
   score::pads(s.pad, kPad, sp, 0, repeat(kChordsTree, 2), 4, 60, 68, s.h);
   score::bass(s.bass, kBass, sp, 0, repeat(kChordsTree, 2), "R---5---", 38, 82, s.h);
   score::drums(s.drums, sp, 16, 12, kShaker, "x.o.x.o.x.o.x.oo", 60, s.h);
@@ -390,6 +393,7 @@ void relief_upright(Song& s, const Span& sp) {
   relief_fades(s, sp, {kPad, kKeys, kBass, kStrings});
   const std::vector<std::string> chords = {"Bbmaj7", "C", "Dm", "Bbmaj7", "C", "A7sus4"};
   score::pads(s.pad, kPad, sp, 0, chords, 4, 62, 64, s.h);
+  score::pedal(s.keys, kKeys, sp, 0, 6, 4);
   score::arpeggio(s.keys, kKeys, sp, 0, chords, 4, {0, 1, 2, 3, 4, 3, 2, 1}, 58, 66, s.h, 0.5);
   score::bass(s.bass, kBass, sp, 0, chords, kBassWalk, 38, 80, s.h);
   score::pads(s.strings, kStrings, sp, 8, {"Dm", "Bbmaj7", "C", "A7sus4"}, 4, 69, 62, s.h);
