@@ -34,6 +34,19 @@ TEST_F(Landgen, ProfilesStayInRangeAndMeetAtTheirEnds) {
   }
 }
 
+TEST_F(Landgen, FirstMidpointTakesFourTimesTheWholeStretchAndClamps) {
+  // The first draw decides the middle: -130,048..130,048 around 8192, then clamped.
+  for (unsigned seed : {1u, 5u, 99u, 2024u, 31337u}) {
+    vq::srand(seed);
+    const int32_t ny = (int32_t(vq::rand()) * (2 * 32512 + 1)) / 32768 - 32512;
+    int32_t want = (8192 + 8192 + 4 * ny) >> 1;
+    want = want < 0 ? 0 : want > 16383 ? 16383 : want;
+    vq::srand(seed);
+    vq::makerand(vq::ra1);
+    EXPECT_EQ(vq::ra1[128], want) << "seed " << seed;
+  }
+}
+
 TEST_F(Landgen, MakestripRaisesTheLandBetweenRows257And384) {
   profiles(8192);  // the four summed, shifted down by 9: 64 everywhere
   struct Case {

@@ -83,6 +83,28 @@ TEST_F(Slots, ScenesEnteredAfterTheirSlotShowOneFrameAndEnd) {
   EXPECT_LE(song() - from, (48 + 72) * frame_units);
 }
 
+class Resolution : public Slots, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Resolution, SlowMachinesGetTheLandscapeAtHalfHorizontalResolution) {
+  vq::relspeed = int16_t(GetParam());
+  std::vector<uint8_t> mid;  // a picture from the middle of the flight, before the zoom
+  m.on_frame = [&](const pc::Picture& p) {
+    const int64_t t = m.song_units().value_or(0);
+    if (mid.empty() && t > 195000 && t < 196000) mid = p.pixels;
+  };
+  wait_until(190000);
+  vq::voxel();
+  ASSERT_EQ(mid.size(), 320u * 240u);
+  int pairs = 0;
+  for (int i = 0; i < 320 * 240; i += 2) pairs += mid[size_t(i)] == mid[size_t(i) + 1];
+  if (GetParam() < 300)
+    EXPECT_EQ(pairs, 160 * 240) << "each sample fills two pixels";
+  else
+    EXPECT_LT(pairs, 160 * 240 * 95 / 100) << "every pixel sampled on its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, Resolution, ::testing::Values(100, 299, 300));
+
 // Slow enough that every drawn page reaches the screen: the order shows in the pictures.
 class SlowSlots : public Slots {
  protected:
