@@ -2,6 +2,7 @@
 // with radial fibres, pupil, highlight, lashes, skin), supersampled, faded to black toward the
 // border so the turning picture tiles without seams, then reduced to the palette. Entries 1..16
 // are kept for the title's ramp.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -181,7 +182,26 @@ mkdata::Files make() {
                                   mkdata::dac(sum.b * k)};
     }
   }
-  std::vector<Rgb6> pal = mkdata::make_palette(px, 256 - 17);
+  // The iris and pupil are seen from close up at the start and the end: they count four
+  // times when the palette is chosen.
+  std::vector<Rgb6> train = px;
+  for (int y = 0; y < N; ++y)
+    for (int x = 0; x < N; ++x)
+      if ((x - 128) * (x - 128) + (y - 128) * (y - 128) < 50 * 50)
+        for (int k = 0; k < 3; ++k) train.push_back(px[size_t(y * N + x)]);
+  // The pupil's dark glow fills the whole screen at the deepest zoom: its few colours are
+  // kept exactly, so no neighbouring dark skin tone stands in for them.
+  std::vector<Rgb6> pupil;
+  for (int y = 128 - 14; y < 128 + 14; ++y)
+    for (int x = 128 - 14; x < 128 + 14; ++x) {
+      const Rgb6& c = px[size_t(y * N + x)];
+      if ((x - 128) * (x - 128) + (y - 128) * (y - 128) < 13 * 13 && pupil.size() < 24 &&
+          std::find(pupil.begin(), pupil.end(), c) == pupil.end())
+        pupil.push_back(c);
+    }
+  std::sort(pupil.begin(), pupil.end());
+  std::vector<Rgb6> pal = mkdata::make_palette(train, 256 - 17 - int(pupil.size()));
+  pal.insert(pal.begin(), pupil.begin(), pupil.end());
   std::vector<Rgb6> full(256, Rgb6{0, 0, 0});
   const std::vector<Rgb6> ramp = mkdata::title_ramp();
   for (int i = 0; i < 16; ++i) full[size_t(1 + i)] = ramp[size_t(i)];
