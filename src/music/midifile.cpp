@@ -9,6 +9,25 @@ namespace vq {
 
 namespace {
 
+// Records hold host pointers, so they sit on a paragraph boundary inside their far block
+// (which the far heap places four bytes past one); the block's own address is kept just
+// below the record.
+template <class T>
+T* far_record() {
+  void* raw = pc::farmalloc(sizeof(T) + 24);
+  if (!raw) return nullptr;
+  void* rec = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(raw) + 8 + 15) & ~uintptr_t(15));
+  std::memcpy(static_cast<char*>(rec) - sizeof raw, &raw, sizeof raw);
+  return static_cast<T*>(rec);
+}
+
+void far_record_free(void* rec) {
+  if (!rec) return;
+  void* raw;
+  std::memcpy(&raw, static_cast<char*>(rec) - sizeof raw, sizeof raw);
+  pc::farfree(raw);
+}
+
 [[noreturn]] void mferror(MIDILIB* ml, const char* text) {
   if (ml && ml->Mf_error) ml->Mf_error(text);
   pc::dos_exit(1);
@@ -29,7 +48,7 @@ int16_t to16bit(int c1, int c2) {
 int egetc(MIDILIB* ml) {
   const int c = ml->Mf_getc();
   if (c == -1) mferror(ml, "EOF reached, corrupt midi file");
-  ml->Mf_toberead -= 1;
+  ml->Mf_toberead = int32_t(uint32_t(ml->Mf_toberead) - 1);  // wraps like the 32-bit count
   return c;
 }
 
@@ -85,13 +104,13 @@ void mftrack(MIDILIB* ml, track* t) {
 int readtrack(MIDILIB* ml) {
   if (readmt(ml, "MTrk") == -1) return 0;
   ml->Mf_toberead = read32bit(ml);
-  auto* t = static_cast<track*>(pc::farmalloc(sizeof(track)));
+  auto* t = far_record<track>();
   if (!t) mferror(ml, "Out of memory - read_track()");
   t->length = uint32_t(ml->Mf_toberead);
   // A far allocation of 0 bytes gives no buffer.
   t->data = t->length ? static_cast<uint8_t*>(pc::farmalloc(t->length)) : nullptr;
   if (!t->data) {
-    pc::farfree(t);
+    far_record_free(t);
     mferror(ml, "Out of memory - read_track()");
   }
   uint8_t* p = t->data;
@@ -99,10 +118,10 @@ int readtrack(MIDILIB* ml) {
     const int c = ml->Mf_getc();
     if (c == -1) {
       pc::farfree(t->data);
-      pc::farfree(t);
+      far_record_free(t);
       mferror(ml, "EOF reached, corrupt midi file");
     }
-    ml->Mf_toberead -= 1;
+    ml->Mf_toberead = int32_t(uint32_t(ml->Mf_toberead) - 1);  // wraps like the 32-bit count
     *p++ = uint8_t(c);
   }
   t->playp = t->data;
@@ -118,7 +137,7 @@ int readtrack(MIDILIB* ml) {
 }  // namespace
 
 MIDILIB* mfinit(void (*errorfunc)(const char*)) {
-  auto* ml = static_cast<MIDILIB*>(pc::farmalloc(sizeof(MIDILIB)));
+  auto* ml = far_record<MIDILIB>();
   if (!ml) {
     if (errorfunc) errorfunc("Couldn't initialize midi library - out of memory\n");
     pc::dos_exit(1);
@@ -143,7 +162,7 @@ void mfcleanup(MIDILIB* ml) {
   while (t) {
     track* next = t->next_track;
     pc::farfree(t->data);
-    pc::farfree(t);
+    far_record_free(t);
     t = next;
   }
   ml->Mp_tracks = nullptr;
@@ -152,7 +171,7 @@ void mfcleanup(MIDILIB* ml) {
 void mfclose(MIDILIB** ml) {
   if (!*ml) return;
   mfcleanup(*ml);
-  pc::farfree(*ml);
+  far_record_free(*ml);
   *ml = nullptr;
 }
 
