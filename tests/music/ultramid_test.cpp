@@ -92,6 +92,17 @@ TEST_F(UltraMid, ReleaseResetsThenReleases) {
   EXPECT_FALSE(vq::um_hook.null());
 }
 
+TEST_F(UltraMid, EachCallIsTraced) {
+  const TempDir d;
+  ASSERT_TRUE(m.trace().open(d.file("t.json")));
+  vq::um_hook = pc::kMidiDriverEntry;
+  vq::um_data_out(0x90);
+  m.trace().close();
+  EXPECT_NE(
+      read_file(d.file("t.json")).find("\"ev\":\"midi\",\"fn\":16,\"bx\":0,\"cx\":144,\"dx\":0}"),
+      std::string::npos);
+}
+
 TEST_F(UltraMid, BytesAreStampedWithTheTickTheyWereSentIn) {
   vq::um_hook = pc::kMidiDriverEntry;
   uint64_t tick_time = 0;
