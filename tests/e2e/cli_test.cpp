@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -198,6 +199,15 @@ TEST(Cli, TooLittleMemoryEndsWithTheMessageAndStatus1) {
   EXPECT_EQ(last_vector(evs, 8), "\"F000:FEA5\"");
   EXPECT_EQ(last_vector(evs, 9), "\"F000:E987\"");
   EXPECT_EQ(evs.back().field("status"), "1");
+}
+
+TEST(Cli, WithoutADisplayTheWindowedRunSaysWhatToUse) {
+  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(v);
+  const auto r = run_cli({});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--record"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(Cli, BadInputGivesOneClearLineAndAStatus) {
