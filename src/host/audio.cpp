@@ -153,7 +153,7 @@ void Audio::play(int16_t* out, int frames) {
   Synth* s = live_.load(std::memory_order_acquire);
   const int64_t start = played_.load();
   int done = 0;
-  if (s) {
+  if (s && !(machine_ && machine_->paused())) {
     std::unique_lock lk(mu_);
     while (done < frames) {
       int64_t next = start + frames;

@@ -35,6 +35,8 @@ class Audio : public pc::MidiSink {
   // Machine thread, after the run: the rest of the audio up to `t_ns`, and the file closed.
   bool finish(uint64_t t_ns);
   bool has_device() const { return dev_ != 0; }
+  // The device falls silent while `m` is paused, so that held notes freeze with the machine.
+  void follow_pause(const pc::Machine* m) { machine_ = m; }
 
  private:
   struct Event {
@@ -60,6 +62,7 @@ class Audio : public pc::MidiSink {
 
   // Device mode.
   uint32_t dev_ = 0;
+  const pc::Machine* machine_ = nullptr;
   std::mutex mu_;
   std::deque<Event> events_;
   std::atomic<int64_t> played_{0};  // frames handed to the device

@@ -85,6 +85,7 @@ int run_session(const Options& o) {
       return 2;
     }
     m.midi = audio.get();
+    audio->follow_pause(&m);
   }
 
   int host_status = 0;
