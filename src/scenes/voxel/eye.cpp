@@ -100,7 +100,12 @@ void eye() {
   } while (pro < 1);
 
   frame();
-  yoffset((screenseg - 0xA000) / 5);
+  const int shown = (screenseg - 0xA000) / 5;
+  yoffset(shown);
+  // The title strip to the bottom of video page 1; the clearing below takes it again before
+  // the slide could show it.
+  for (int y = 220; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) putpixel(x, 240 + y, getpixel(x, shown + y));
   yoffset(480);
   frame();
   map_mask(0x0F);
