@@ -2,6 +2,8 @@
 // and how waits and ending from outside behave.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "pc/pc.h"
@@ -82,6 +84,25 @@ TEST_F(Interrupts, TicksDueDuringALongStretchAreAllDelivered) {
   while (tick_time(base, n + 1) <= m.now_ns()) ++n;
   ASSERT_EQ(seen.size(), n);
   for (size_t k = 0; k < seen.size(); ++k) EXPECT_EQ(seen[k], tick_time(base, k + 1));
+}
+
+TEST(RealClock, TicksMissedDuringHostWorkArriveEachAtItsOwnTime) {
+  pc::MachineConfig cfg = vqtest::virtual_config();
+  cfg.clock = pc::ClockKind::Real;
+  pc::Machine m(cfg);
+  pc::attach(&m);
+  std::vector<uint64_t> seen;
+  m.set_vector(0x08, m.register_routine([&](pc::Regs&) {
+    seen.push_back(m.now_ns());
+    pc::out8(0x20, 0x20);
+  }));
+  const uint64_t base = program_pit(m);
+  // A long file load: host work, no check point, then one port access.
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  pc::in8(0x61);
+  ASSERT_GE(seen.size(), 11u);
+  for (size_t k = 0; k < seen.size(); ++k) EXPECT_EQ(seen[k], tick_time(base, k + 1)) << k;
+  pc::attach(nullptr);
 }
 
 TEST_F(Interrupts, ChainingThroughTheSavedVectorReachesTheBios) {
