@@ -51,7 +51,7 @@ std::unique_ptr<Synth> Synth::create(const std::string& soundfont, std::string& 
   // Rendering happens on the caller's thread only: no worker threads, no locking.
   fluid_settings_setint(s->settings_, "synth.cpu-cores", 1);
   fluid_settings_setint(s->settings_, "synth.threadsafe-api", 0);
-  fluid_settings_setnum(s->settings_, "synth.gain", 0.3);
+  fluid_settings_setnum(s->settings_, "synth.gain", 0.26);
   fluid_settings_setint(s->settings_, "synth.polyphony", 128);
   s->synth_ = new_fluid_synth(s->settings_);
   if (!s->synth_ || fluid_synth_sfload(s->synth_, soundfont.c_str(), 1) == FLUID_FAILED) {

@@ -204,6 +204,7 @@ void eye(Song& s, const Span& sp) {
   score::pads(s.pad, kPad, sp, 4, kChordsA, 4, 60, 58, s.h);
   score::arpeggio(s.keys, kKeys, sp, 4, kChordsA, 4, {0, 2, 1, 3}, 57, 54, s.h, 0.5);
   score::melody(s.lead, kLead, sp, 4, kThemeA, 80, s.h);
+  fill(s, sp, 32, 76);
   score::ramp(s.texture, kTexture, sp, kExpression, 20, 36, 30, 90);
   score::pads(s.texture, kTexture, sp, 20, {"Gm9", "A7sus4"}, 8, 72, 60, s.h);
 }
@@ -245,6 +246,7 @@ void zoom(Song& s, const Span& sp) {
   score::bass(s.bass, kBass, sp, 0, kChordsB, kBassLong, 38, 80, s.h);
   score::pads(s.strings, kStrings, sp, 0, kChordsB, 4, 64, 60, s.h);
   score::melody(s.keys, kKeys, sp, 0, kThemeB, 76, s.h);
+  fill(s, sp, 28, 70);
   // Bars 9-16: the full groove, theme B on the lead.
   crash(s, sp, 32, 100);
   score::drums(s.drums, sp, 32, 8, kKick, "x.....x...x.....", 92, s.h);
@@ -299,10 +301,12 @@ void flight(Song& s, const Span& sp) {
   score::melody(s.lead, kLead, sp, 16, kThemeA, 96, s.h);
   // Bars 13-20: theme B with strings.
   crash(s, sp, 48, 110);
-  score::bass(s.bass, kBass, sp, 48, kChordsB, kBassDrive, 38, 96, s.h);
+  fill(s, sp, 44, 92);
+  score::bass(s.bass, kBass, sp, 48, kChordsB, "R5OR5O3R", 38, 96, s.h);
   score::arpeggio(s.arp, kArp, sp, 48, kChordsB, 4, {0, 2, 4, 5, 4, 2, 3, 1}, 57, 68, s.h);
   score::pads(s.strings, kStrings, sp, 48, kChordsB, 4, 66, 70, s.h);
   score::melody(s.lead, kLead, sp, 48, kThemeB, 100, s.h);
+  fill(s, sp, 76, 100);
   // Bars 21-28: theme A an octave up with the choir.
   crash(s, sp, 80, 116);
   score::bass(s.bass, kBass, sp, 80, kChordsA, kBassDrive, 38, 98, s.h);
@@ -326,6 +330,7 @@ void climb(Song& s, const Span& sp) {
   roll(s, sp, 28, 4, 60, 120);
   score::bass(s.bass, kBass, sp, 0, chords, kBassDrive, 40, 100, s.h);
   score::arpeggio(s.arp, kArp, sp, 0, chords, 4, {0, 2, 4, 5, 4, 2, 3, 1}, 59, 72, s.h);
+  score::ramp(s.strings, kStrings, sp, kExpression, 0, 28, 90, 127);
   score::pads(s.strings, kStrings, sp, 0, chords, 4, 70, 84, s.h);
   score::pads(s.choir, kChoir, sp, 0, chords, 4, 64, 86, s.h);
   score::pads(s.pad, kPad, sp, 0, chords, 4, 60, 66, s.h);
