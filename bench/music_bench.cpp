@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -83,6 +84,53 @@ void BM_SynthesizeWholeSong(benchmark::State& state) {
   state.counters["song_s_per_cpu_s"] = cpu > 0 ? song / cpu : 0;
 }
 BENCHMARK(BM_SynthesizeWholeSong)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The audio device's view: the whole song rendered in callbacks of 512 frames (11.6 ms),
+// each split at its events; the slowest callback against the time it has.
+struct CallbackTimer : pc::MidiSink {
+  std::unique_ptr<host::Synth> synth;
+  host::MidiReader reader;
+  uint64_t frames = 0, callbacks = 0;
+  double total = 0, slowest = 0;
+  int16_t buf[2 * 512];
+  void render_to(uint64_t frame) {
+    while (frames + 512 <= frame) {
+      const auto t0 = std::chrono::steady_clock::now();
+      synth->render(buf, 512);
+      const double d = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      total += d;
+      slowest = std::max(slowest, d);
+      ++callbacks;
+      frames += 512;
+    }
+  }
+  void midi_call(uint64_t t, const pc::Regs& r) override {
+    if (r.ax != pc::kMidiByte || !reader.feed(uint8_t(r.cx))) return;
+    render_to(t * host::kSampleRate / 1000000000ull);
+    synth->message(reader.msg[0], reader.msg[1], reader.msg[2]);
+  }
+};
+
+void BM_DeviceCallbackLoad(benchmark::State& state) {
+  for (auto _ : state) {
+    QuietMachine m;
+    CallbackTimer ct;
+    std::string err;
+    ct.synth = host::Synth::create(host::find_soundfont(""), err);
+    if (!ct.synth) {
+      state.SkipWithError(err.c_str());
+      return;
+    }
+    m.midi = &ct;
+    play_song(m);
+    ct.render_to(m.now_ns() * host::kSampleRate / 1000000000ull);
+    const double period = 512.0 / host::kSampleRate;
+    state.counters["mean_share"] = ct.total / double(ct.callbacks) / period;
+    state.counters["worst_share"] = ct.slowest / period;
+    pc::attach(nullptr);
+  }
+}
+BENCHMARK(BM_DeviceCallbackLoad)->Iterations(1)->Unit(benchmark::kSecond);
 
 // One pass over the song's tracks, bytes going through the resident driver to no sink.
 void BM_DispatchPass(benchmark::State& state) {
