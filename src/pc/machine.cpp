@@ -316,6 +316,7 @@ void Machine::out8(uint16_t port, uint8_t v) {
     default: break;
   }
   if (port >= 0x3B0 && port <= 0x3DF) {
+    wait_for_shown_page(port, v);
     const bool chained = vga_.chain4();
     vga_.out(port, v);
     if (chained && !vga_.chain4())
@@ -347,6 +348,23 @@ uint8_t Machine::in8(uint16_t port) {
   uint8_t v = 0xFF;
   if (port >= 0x3B0 && port <= 0x3DF) vga_.in(port, v, now_ns() * 1000);
   return v;
+}
+
+// A new display start after a newly drawn page, while the previous one has not been shown
+// yet, waits for the retrace that shows it. Without this a host far faster than the VGA
+// would draw pages no screen ever shows, and scenes that move by a step per frame would
+// race. The two writes of one start address, with nothing drawn between them, never wait.
+void Machine::wait_for_shown_page(uint16_t port, uint8_t v) {
+  if (port != 0x3D5 && port != 0x3B5) return;
+  const uint8_t idx = vga_.crtc_index();
+  if ((idx != 0x0C && idx != 0x0D) || vga_.crtc(idx) == v) return;
+  const bool drawn = vmem_writes_ != vmem_at_flip_;
+  vmem_at_flip_ = vmem_writes_;
+  if (!drawn || irq_depth_ > 0) return;
+  const uint64_t shown = frames_;
+  while (vga_.crtc_start() != vga_.latched_start() && frames_ == shown && !end_thrown_ &&
+         !end_.load())
+    advance_to(next_retrace_ns_);
 }
 
 // ---------------------------------------------------------------------------------------

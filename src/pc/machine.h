@@ -72,6 +72,7 @@ class Machine {
   void vwrite(uint16_t off, uint8_t v) {
     charge_mem();
     ++activity_;
+    ++vmem_writes_;
     vga_.write(off, v);
   }
 
@@ -158,6 +159,7 @@ class Machine {
   void bios_int10(Regs&);
   void dos_int21(Regs&);
   void check_end();
+  void wait_for_shown_page(uint16_t port, uint8_t v);
 
   MachineConfig cfg_;
   Clock clock_;
@@ -172,6 +174,7 @@ class Machine {
   uint64_t acc_ = 0, limit_ = 0, mem_cost_ = 0;
   uint64_t t_ = 0;  // real clock: last synced machine time
   uint64_t activity_ = 0, last_poll_activity_ = ~0ull;
+  uint64_t vmem_writes_ = 0, vmem_at_flip_ = 0;  // video bytes written, and at the last page flip
   bool in_sync_ = false;
   int irq_depth_ = 0;
   bool if_ = true;

@@ -72,6 +72,7 @@ class Vga {
   uint8_t seq(int i) const { return seq_[i]; }
   uint8_t gc(int i) const { return gc_[i]; }
   uint8_t crtc(int i) const { return crtc_[i]; }
+  uint8_t crtc_index() const { return crtc_idx_; }
   uint8_t misc() const { return misc_; }
   uint8_t dac(int idx, int comp) const { return dac_[idx * 3 + comp]; }
   void set_dac(int idx, uint8_t r, uint8_t g, uint8_t b);

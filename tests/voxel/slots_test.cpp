@@ -54,9 +54,10 @@ TEST_F(Slots, EyeWaitsFor26600AndEndsAt47500) {
     }
   EXPECT_GE(first, 26600);
   EXPECT_LE(first, 26600 + 2 * frame_units);
-  // After the last frame the ending takes 15 retraces and two clears.
+  // After the last frame the ending takes 15 retraces and two clears; the last page may first
+  // wait to be shown, as may the first page of the ending.
   EXPECT_GE(end, 47500 + 14 * frame_units);
-  EXPECT_LE(end, 47500 + 16 * frame_units + 10);
+  EXPECT_LE(end, 47500 + 18 * frame_units + 10);
   // Black everywhere afterwards.
   for (int p = 0; p < 4; ++p)
     for (int off = 0; off < 65536; off += 97) ASSERT_EQ(m.vga().plane_byte(p, uint16_t(off)), 0);
@@ -66,9 +67,9 @@ TEST_F(Slots, LandscapeEndsAt199900) {
   wait_until(190000);
   vq::voxel();
   const int32_t end = song();
-  // 70 retraces of fading follow the last frame.
+  // 70 retraces of fading follow the last frame, whose page may first wait to be shown.
   EXPECT_GE(end, 199900 + 69 * frame_units);
-  EXPECT_LE(end, 199900 + 71 * frame_units + 10);
+  EXPECT_LE(end, 199900 + 72 * frame_units + 10);
 }
 
 TEST_F(Slots, ScenesEnteredAfterTheirSlotShowOneFrameAndEnd) {
