@@ -41,10 +41,14 @@ std::unique_ptr<Audio> Audio::open(const Config& c, std::string& err) {
     want.callback = &Audio::callback;
     want.userdata = a.get();
     a->dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (a->dev_)
+    if (a->dev_) {
       SDL_PauseAudioDevice(a->dev_, 0);
-    else
+    } else {
+      a->dev_error_ = SDL_GetError();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+  } else if (c.device) {
+    a->dev_error_ = SDL_GetError();
   }
   return a;
 }
@@ -60,6 +64,11 @@ Audio::~Audio() {
 void Audio::load_instruments() {
   if (tried_load_) return;
   tried_load_ = true;
+  if (!dev_error_.empty() && !wav_open_) {
+    std::fprintf(stderr, "velvetquarry: no audio device (%s); the music stays silent\n",
+                 dev_error_.c_str());
+    return;
+  }
   const std::string path = find_soundfont(cfg_.soundfont);
   if (path.empty()) {
     std::fprintf(stderr,

@@ -62,6 +62,7 @@ class Audio : public pc::MidiSink {
 
   // Device mode.
   uint32_t dev_ = 0;
+  std::string dev_error_;  // why the device asked for did not open
   const pc::Machine* machine_ = nullptr;
   std::mutex mu_;
   std::deque<Event> events_;

@@ -1,6 +1,11 @@
 // The demo's song: an original piece in D minor for General MIDI, in sections that follow
 // the scenes. Each section is written in beats; the tempo of each is then chosen so that it
 // begins exactly where its scene begins on the scene clock.
+//
+// To change the music: the themes and progressions are text near the top, the grooves are
+// grids, and each section is one function that places parts by beat. The table in
+// make_song() gives each section its scene time and its length in beats; a section's tempo
+// follows from the two, so keep the beats near duration x tempo / 60 for the feel wanted.
 #include <functional>
 
 #include "mkdata/music/score.h"
