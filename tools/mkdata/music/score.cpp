@@ -47,17 +47,18 @@ Chord chord(const std::string& symbol) {
                                                                    {"m6", {0, 3, 7, 9}},
                                                                    {"m11", {0, 3, 7, 10, 14, 17}},
                                                                    {"6/9", {0, 4, 7, 9, 14}},
+                                                                   {"5", {0, 7}},
                                                                    {"7b9", {0, 4, 7, 10, 13}}};
   size_t i = 0;
   Chord c;
   c.root = pitch_class(symbol, i);
-  const size_t slash = symbol.find('/', i);
-  const std::string q =
-      symbol.substr(i, slash == std::string::npos ? std::string::npos : slash - i);
-  c.tones = kQuality.at(q);
+  // A slash names the bass note, unless it belongs to the quality ("6/9").
+  const std::string rest = symbol.substr(i);
+  const size_t slash = kQuality.count(rest) ? std::string::npos : rest.find('/');
+  c.tones = kQuality.at(rest.substr(0, slash));
   c.bass = c.root;
-  if (slash != std::string::npos && q != "6") {
-    size_t j = slash + 1;
+  if (slash != std::string::npos) {
+    size_t j = i + slash + 1;
     c.bass = pitch_class(symbol, j);
   }
   return c;

@@ -177,7 +177,8 @@ void setup(Song& s) {
 // Morph: pads and a crystal arpeggio rise out of silence.
 void dawn(Song& s, const Span& sp) {
   score::ramp(s.pad, kPad, sp, kExpression, 0, 12, 30, 120);
-  score::pads(s.pad, kPad, sp, 0, repeat(kChordsIntro, 2), 4, 60, 70, s.h);
+  score::pads(s.pad, kPad, sp, 0, {"Dm9", "Bbmaj7", "Gm9", "A7sus4", "Dm9", "Bbmaj7", "Gm9", "A7"},
+              4, 60, 70, s.h);
   score::ramp(s.arp, kArp, sp, kExpression, 8, 20, 40, 110);
   score::arpeggio(s.arp, kArp, sp, 8, {"Gm9", "A7sus4", "Dm9", "Bbmaj7", "Gm9", "A7"}, 4,
                   {0, 2, 4, 3, 5, 4, 2, 1}, 62, 60, s.h);
@@ -190,7 +191,7 @@ void dawn(Song& s, const Span& sp) {
 void breath(Song& s, const Span& sp) {
   score::pads(s.pad, kPad, sp, 0, {"Bbmaj7", "A7sus4"}, 4, 60, 64, s.h);
   score::ramp(s.choir, kChoir, sp, kExpression, 0, 7, 20, 110);
-  score::pads(s.choir, kChoir, sp, 0, {"A7sus4"}, 8, 64, 70, s.h);
+  score::pads(s.choir, kChoir, sp, 4, {"A7sus4"}, 4, 64, 70, s.h);
   s.texture.program(kTexture, sp.at(0), kReverseCymbal);
   s.texture.note(kTexture, sp.at(5), sp.len(3), score::pitch("C5"), 90);
   score::melody(s.lead, kLead, sp, 4, "A4:2 E5:2", 60, s.h);
@@ -211,7 +212,7 @@ void eye(Song& s, const Span& sp) {
   score::melody(s.lead, kLead, sp, 4, kThemeA, 80, s.h);
   fill(s, sp, 32, 76);
   score::ramp(s.texture, kTexture, sp, kExpression, 20, 36, 30, 90);
-  score::pads(s.texture, kTexture, sp, 20, {"Gm9", "A7sus4"}, 8, 72, 60, s.h);
+  score::pads(s.texture, kTexture, sp, 20, {"Gm9", "Gm9", "A7sus4", "A7"}, 4, 72, 60, s.h);
 }
 
 // Flame scroller: four on the floor, a driving bass, theme A an octave up.
@@ -235,7 +236,7 @@ void interlude(Song& s, const Span& sp) {
   s.arp.program(kArp, sp.at(0), kCrystal);
   s.arp.cc(kArp, sp.at(0), kVolume, 74);
   score::pads(s.pad, kPad, sp, 0, {"Gm9", "A7sus4"}, 4, 60, 76, s.h);
-  score::pads(s.texture, kTexture, sp, 0, {"Gm9"}, 8, 67, 74, s.h);
+  score::pads(s.texture, kTexture, sp, 0, {"Gm9", "A7sus4"}, 4, 67, 74, s.h);
   s.bass.note(kBass, sp.at(0), sp.len(3.8), score::pitch("G1"), 70);
   s.bass.note(kBass, sp.at(4), sp.len(3.8), score::pitch("A1"), 70);
   score::melody(s.keys, kKeys, sp, 0, "D5:1.5 C5:.5 A4:2 | G4:1.5 A4:.5 E4:2", 64, s.h);
@@ -279,7 +280,7 @@ void zoom(Song& s, const Span& sp) {
 void hover(Song& s, const Span& sp) {
   score::pads(s.pad, kPad, sp, 0, {"A7sus4", "A7"}, 4, 60, 70, s.h);
   score::ramp(s.texture, kTexture, sp, kExpression, 0, 8, 40, 127);
-  score::pads(s.texture, kTexture, sp, 0, {"A7sus4"}, 8, 69, 80, s.h);
+  score::pads(s.texture, kTexture, sp, 0, {"A7sus4", "A7"}, 4, 69, 80, s.h);
   s.bass.note(kBass, sp.at(0), sp.len(7.8), score::pitch("A1"), 84);
   roll(s, sp, 4, 4, 40, 110);
   score::drums(s.drums, sp, 0, 1, kKick, "x...x...x...x...", 80, s.h);
@@ -332,7 +333,7 @@ void climb(Song& s, const Span& sp) {
   score::drums(s.drums, sp, 0, 7, kSnare, "....x.......x..o", 80, s.h);
   score::drums(s.drums, sp, 0, 8, kClosedHat, kSixteenthHats, 70, s.h);
   score::drums(s.drums, sp, 0, 7, kOpenHat, kOffbeatOpen, 72, s.h);
-  roll(s, sp, 28, 4, 60, 120);
+  roll(s, sp, 28, 4, 56, 100);
   score::bass(s.bass, kBass, sp, 0, chords, kBassDrive, 40, 100, s.h);
   score::arpeggio(s.arp, kArp, sp, 0, chords, 4, {0, 2, 4, 5, 4, 2, 3, 1}, 59, 72, s.h);
   score::ramp(s.strings, kStrings, sp, kExpression, 0, 28, 90, 127);
@@ -343,7 +344,7 @@ void climb(Song& s, const Span& sp) {
   score::glide(s.lead, kLead, sp, 0, 0.75, -4096, 0);
   score::melody(s.lead, kLead, sp, 0, kThemeB, 110, s.h, up + 12, 0.85);
   score::ramp(s.texture, kTexture, sp, kExpression, 16, 32, 50, 127);
-  score::pads(s.texture, kTexture, sp, 16, {"B7sus4"}, 16, 71, 90, s.h);
+  score::pads(s.texture, kTexture, sp, 16, {"Am7", "Cmaj7", "B7sus4", "B7"}, 4, 71, 74, s.h);
 }
 
 // After the landscape: the chord of E minor dies away and turns back towards F.
@@ -393,7 +394,7 @@ void relief_dark(Song& s, const Span& sp) {
   relief_fades(s, sp, {kPad, kTexture, kChoir, kBass});
   const std::vector<std::string> chords = {"Dm", "Eb/D", "Dm", "Eb/D", "Dm", "Dm"};
   score::pads(s.pad, kPad, sp, 0, chords, 4, 57, 70, s.h);
-  score::pads(s.texture, kTexture, sp, 0, {"Dm", "Eb"}, 12, 64, 70, s.h);
+  score::pads(s.texture, kTexture, sp, 0, {"D5"}, 24, 57, 74, s.h);
   score::pads(s.choir, kChoir, sp, 8, {"Dm", "Eb", "Dm", "Dm"}, 4, 57, 60, s.h);
   score::bass(s.bass, kBass, sp, 0, chords, "R-------", 26, 90, s.h);
   score::drums(s.drums, sp, 4, 4, kLowTom, "x.....x.x.......", 70, s.h);
@@ -417,7 +418,7 @@ void relief_upright(Song& s, const Span& sp) {
 void relief_mirror(Song& s, const Span& sp) {
   relief_fades(s, sp, {kPad, kKeys, kStrings, kTexture});
   score::pads(s.pad, kPad, sp, 0, kChordsMirror, 4, 62, 62, s.h);
-  score::pads(s.texture, kTexture, sp, 0, {"Bbmaj7", "Dm", "A7sus4"}, 8, 72, 60, s.h);
+  score::pads(s.texture, kTexture, sp, 0, kChordsMirror, 4, 72, 60, s.h);
   score::arpeggio(s.keys, kKeys, sp, 0, kChordsMirror, 4, {4, 3, 2, 1, 0, 1, 2, 3}, 60, 60, s.h,
                   0.5);
   score::bass(s.bass, kBass, sp, 0, kChordsMirror, "R---R-5-", 38, 74, s.h);
