@@ -92,6 +92,12 @@ std::vector<uint8_t> Track::encode() const {
   return out;
 }
 
+std::vector<uint32_t> Track::ticks() const {
+  std::vector<uint32_t> out;
+  for (const Event& e : events_) out.push_back(e.tick);
+  return out;
+}
+
 std::vector<uint8_t> write(int division, const std::vector<Track>& tracks) {
   std::vector<uint8_t> out{'M', 'T', 'h', 'd'};
   put_be(out, 6, 4);

@@ -23,6 +23,8 @@ class Track {
   // The chunk body: events in tick order (note offs before note ons at one tick, otherwise
   // in the order they were added), running status, and the end of track.
   std::vector<uint8_t> encode() const;
+  // The times of its events.
+  std::vector<uint32_t> ticks() const;
 
  private:
   struct Event {

@@ -8,7 +8,10 @@ namespace mkdata::tickclock {
 namespace {
 
 struct Clock {
-  int k = 0;  // interrupts so far
+  const std::vector<Stamp>* stamps;  // every event time of the song, ascending
+  size_t next = 0;                   // the first stamp not dispatched yet
+  bool empty_pass = false;           // the next interrupt dispatches nothing
+  int k = 0;                         // interrupts so far
   uint32_t us = 0, timer = 0, tick_us = kInitialTickUs;
   void step() {
     ++k;
@@ -19,9 +22,25 @@ struct Clock {
       timer += n;
     }
   }
-  // Runs to the interrupt that dispatches `tick` (the player starts after calibration).
+  // Runs to the interrupt that dispatches `tick`: the player starts after the calibration
+  // and dispatches one time stamp per interrupt, the earliest pending one.
   void run_to(uint32_t tick) {
-    while (k < kCalibrationInterrupts + 1 || timer < tick) step();
+    for (;;) {
+      step();
+      if (k < kCalibrationInterrupts + 1) continue;
+      if (empty_pass) {
+        empty_pass = false;
+        continue;
+      }
+      const bool pending = next < stamps->size() && (*stamps)[next].tick <= timer;
+      if (pending) {
+        const Stamp& st = (*stamps)[next++];
+        empty_pass = st.empty_pass_after;
+        if (st.tick >= tick) return;
+      } else if (timer >= tick && (next == stamps->size() || (*stamps)[next].tick > tick)) {
+        return;
+      }
+    }
   }
 };
 
@@ -34,17 +53,21 @@ int section_end(Clock c, uint32_t target_tick, uint32_t tick_us) {
 
 }  // namespace
 
+uint32_t count_in_ticks() {
+  const std::vector<Stamp> none;
+  Clock c{&none};
+  while (c.k < kCalibrationInterrupts + 1) c.step();
+  return c.timer;
+}
+
 int interrupt_at_units(int32_t units) {
   return kCalibrationInterrupts + int(std::ceil(double(units) / kUnitsPerInterrupt));
 }
 
-int32_t units_at_interrupt(int k) {
-  return int32_t(std::trunc(double(k - kCalibrationInterrupts) * kUnitsPerInterrupt));
-}
-
-std::vector<Placed> place(const std::vector<Section>& sections, int32_t end_units, int division) {
+std::vector<Placed> place(const std::vector<Section>& sections, int32_t end_units, int division,
+                          const std::vector<Stamp>& stamps) {
   std::vector<Placed> out;
-  Clock c;
+  Clock c{&stamps};
   uint32_t tick = 0;
   for (size_t i = 0; i < sections.size(); ++i) {
     c.run_to(tick);  // the section's tempo event is dispatched here
@@ -58,21 +81,12 @@ std::vector<Placed> place(const std::vector<Section>& sections, int32_t end_unit
       const uint32_t err = uint32_t(std::abs(section_end(c, end_tick, t) - goal));
       if (err < best_err) best_err = err, best = t;
     }
+    if (sections[i].fixed_tick_us) best = sections[i].fixed_tick_us;
     out.push_back(Placed{tick, best * uint32_t(division), c.k});
     c.tick_us = best;
     tick = end_tick;
   }
   return out;
-}
-
-int interrupt_of_tick(const std::vector<Placed>& map, int division, uint32_t tick) {
-  Clock c;
-  for (size_t i = 0; i < map.size() && map[i].start_tick <= tick; ++i) {
-    c.run_to(map[i].start_tick);
-    c.tick_us = map[i].tempo_us / uint32_t(division);
-  }
-  c.run_to(tick);
-  return c.k;
 }
 
 }  // namespace mkdata::tickclock

@@ -17,12 +17,24 @@ constexpr double kUnitsPerInterrupt = 8.35708687636071;
 
 // The interrupt (counted from the song's start) at which the scene clock reaches `units`.
 int interrupt_at_units(int32_t units);
-// The scene clock at an interrupt.
-int32_t units_at_interrupt(int k);
 
 struct Section {
-  int32_t start_units;  // scene clock at which the section must begin
-  uint32_t ticks;       // its length in MIDI ticks
+  int32_t start_units;         // scene clock at which the section must begin
+  uint32_t ticks;              // its length in MIDI ticks
+  uint32_t fixed_tick_us = 0;  // a tick length to keep rather than solve for
+};
+
+// The count-in: the tick length the clock starts with, for as many ticks as the first pass
+// counts before the player runs. A later pass (whose player runs from its first interrupt,
+// at the tempo the song ended with) then reaches the section after it at the same moment.
+uint32_t count_in_ticks();
+
+// One event time of the song. A track with two or more events at one time leaves that time
+// as the next one due, so the player spends the following interrupt on an empty pass.
+struct Stamp {
+  uint32_t tick;
+  bool empty_pass_after;
+  bool operator<(const Stamp& o) const { return tick < o.tick; }
 };
 
 struct Placed {
@@ -32,10 +44,9 @@ struct Placed {
 };
 
 // Tempo per section so that every section after the first lands on its interrupt; the last
-// section keeps the tempo that brings it to `end_units`.
-std::vector<Placed> place(const std::vector<Section>& sections, int32_t end_units, int division);
-
-// The interrupt at which the player reaches `tick` under the placed tempo map.
-int interrupt_of_tick(const std::vector<Placed>& map, int division, uint32_t tick);
+// section keeps the tempo that brings it to `end_units`. `stamps` are the song's distinct
+// event times, ascending, section starts among them: the player takes one per interrupt.
+std::vector<Placed> place(const std::vector<Section>& sections, int32_t end_units, int division,
+                          const std::vector<Stamp>& stamps);
 
 }  // namespace mkdata::tickclock

@@ -6,7 +6,10 @@
 // grids, and each section is one function that places parts by beat. The table in
 // make_song() gives each section its scene time and its length in beats; a section's tempo
 // follows from the two, so keep the beats near duration x tempo / 60 for the feel wanted.
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
 
 #include "mkdata/music/score.h"
 #include "mkdata/music/smf.h"
@@ -490,13 +493,19 @@ void ending(Song& s, const Span& sp) {
 struct Part {
   const char* name;
   int32_t start_units;  // where the scene clock stands when the section begins
-  int beats;
+  double beats;
   std::function<void(Song&, const Span&)> write;
+  uint32_t fixed_tick_us = 0;
 };
 
 Files make_song() {
+  const uint32_t count_in = tickclock::count_in_ticks();
   const std::vector<Part> parts = {
-      {"Silence", 0, 4, [](Song&, const Span&) {}},
+      // Silence while the speed is measured: the count-in keeps the clock's starting tick
+      // length, so that a repeated pass lines up with the first.
+      {"Count-in", 0, count_in / double(kDivision), [](Song&, const Span&) {},
+       tickclock::kInitialTickUs},
+      {"Silence", 0, 4 - count_in / double(kDivision), [](Song&, const Span&) {}},
       {"Dawn", 600, 32, dawn},
       {"Breath", 21000, 8, breath},
       {"Eye", 26600, 36, eye},
@@ -515,16 +524,37 @@ Files make_song() {
       {"Last chord", 322000, 8, ending},
   };
   constexpr int32_t kEndUnits = 326200;  // the last frame's hold is over
+  // The music is written on the tick grid first; the tempo of each section then follows
+  // from where its first tick must be dispatched.
   std::vector<tickclock::Section> sections;
-  for (const Part& p : parts) sections.push_back({p.start_units, uint32_t(p.beats * kDivision)});
-  const std::vector<tickclock::Placed> placed = tickclock::place(sections, kEndUnits, kDivision);
-
+  std::vector<uint32_t> starts;
+  uint32_t tick = 0;
+  for (const Part& p : parts) {
+    sections.push_back(
+        {p.start_units, uint32_t(std::lround(p.beats * kDivision)), p.fixed_tick_us});
+    starts.push_back(tick);
+    tick += sections.back().ticks;
+  }
   Song s;
   setup(s);
+  for (size_t i = 0; i < parts.size(); ++i) parts[i].write(s, Span{starts[i], int(parts[i].beats)});
+  // Every event time, and whether some track has more than one event there; the conductor
+  // will hold a tempo event and a marker at each section start.
+  std::map<uint32_t, bool> times;
+  for (uint32_t t : starts) times[t] = true;
+  for (const smf::Track* t :
+       {&s.drums, &s.bass, &s.pad, &s.strings, &s.arp, &s.lead, &s.keys, &s.texture, &s.choir}) {
+    std::map<uint32_t, int> count;
+    for (uint32_t tk : t->ticks()) ++count[tk];
+    for (auto [tk, n] : count) times[tk] = times[tk] || n > 1;
+  }
+  std::vector<tickclock::Stamp> stamps;
+  for (auto [tk, twice] : times) stamps.push_back({tk, twice});
+  const std::vector<tickclock::Placed> placed =
+      tickclock::place(sections, kEndUnits, kDivision, stamps);
   for (size_t i = 0; i < parts.size(); ++i) {
     s.conductor.tempo(placed[i].start_tick, placed[i].tempo_us);
     s.conductor.meta(placed[i].start_tick, 0x06, parts[i].name);
-    parts[i].write(s, Span{placed[i].start_tick, parts[i].beats});
   }
   const std::vector<smf::Track> tracks = {s.conductor, s.drums, s.bass, s.pad,     s.strings,
                                           s.arp,       s.lead,  s.keys, s.texture, s.choir};
