@@ -11,9 +11,9 @@ namespace host {
 
 namespace {
 constexpr int kDeviceFrames = 512;  // 11.6 ms a callback
-// Events are placed this far ahead of the frames being played: one callback buffer plus
-// room for the machine thread's own jitter; well inside 50 ms.
-constexpr int64_t kLeadFrames = kDeviceFrames + 768;
+// Events are placed this far ahead of the frames being played: the device's buffer plus
+// room for the machine thread's own jitter (17 ms); with 512-frame buffers 41 ms in all.
+constexpr int64_t kJitterFrames = 768;
 constexpr int kChunk = 4096;
 
 uint64_t frame_of(uint64_t t_ns) {
@@ -42,6 +42,7 @@ std::unique_ptr<Audio> Audio::open(const Config& c, std::string& err) {
     want.userdata = a.get();
     a->dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (a->dev_) {
+      a->lead_ = have.samples + kJitterFrames;
       SDL_PauseAudioDevice(a->dev_, 0);
     } else {
       a->dev_error_ = SDL_GetError();
@@ -144,11 +145,15 @@ void Audio::queue(uint64_t t_ns, const uint8_t* msg) {
   const int64_t now = played_.load();
   int64_t f = anchored_ ? anchor_frame_ + int64_t(frame_of(t_ns - anchor_t_)) : 0;
   // Start, or come back after a pause or a clock switch, a fixed lead ahead of the device.
-  if (!anchored_ || t_ns < anchor_t_ || f < now || f > now + 4 * kLeadFrames) {
+  if (!anchored_ || t_ns < anchor_t_ || f < now || f > now + 4 * lead_) {
     anchored_ = true;
     anchor_t_ = t_ns;
-    anchor_frame_ = now + kLeadFrames;
+    anchor_frame_ = now + lead_;
     f = anchor_frame_;
+  } else if (f - now > lead_ + 512 + 441) {
+    anchor_frame_ -= 2;  // the device's clock runs slow against the host's: follow it
+  } else if (f - now < lead_ - 1024) {
+    anchor_frame_ += 2;
   }
   std::lock_guard lk(mu_);
   events_.push_back(Event{f, {msg[0], msg[1], msg[2]}});

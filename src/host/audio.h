@@ -67,6 +67,7 @@ class Audio : public pc::MidiSink {
   std::mutex mu_;
   std::deque<Event> events_;
   std::atomic<int64_t> played_{0};  // frames handed to the device
+  int64_t lead_ = 0;                // frames between an event's placement and the device's position
   bool anchored_ = false;
   uint64_t anchor_t_ = 0;
   int64_t anchor_frame_ = 0;
