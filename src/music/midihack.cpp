@@ -89,17 +89,18 @@ void init_funcs(MIDILIB* m) {
 void smidistart() {
   fpIn = pc::fopen_data("VELQUARY.200");
   if (!fpIn) pc::dos_exit(1);
-  ml = mfinit(myerror);
-  init_funcs(ml);
-  struct Closer {
-    ~Closer() {
-      if (fpIn) std::fclose(fpIn);
-      fpIn = nullptr;
-    }
-  } closer;
-  mfread(ml);
-  std::fclose(fpIn);
-  fpIn = nullptr;
+  {
+    // Closed however the reading ends: a reader error ends the program from inside.
+    struct Closer {
+      ~Closer() {
+        std::fclose(fpIn);
+        fpIn = nullptr;
+      }
+    } closer;
+    ml = mfinit(myerror);
+    init_funcs(ml);
+    mfread(ml);
+  }
   not_done_playing = 1;
   midi_start_tracks(ml);
   if (header.division < 0 && ml->Mp_set_tempo) ml->Mp_set_tempo(0, header.division);
