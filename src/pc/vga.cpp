@@ -143,6 +143,7 @@ void Vga::derive() {
   rotate_ = gc_[3] & 7;
   func_ = (gc_[3] >> 3) & 3;
   read_plane_ = gc_[4] & 3;
+  plain_ = write_mode_ == 0 && rotate_ == 0 && func_ == 0 && sr_enable_ == 0 && !chain4();
 }
 
 uint8_t Vga::read(uint16_t off) {
@@ -165,7 +166,7 @@ uint8_t Vga::read(uint16_t off) {
   return uint8_t(latch_ >> (8 * plane));
 }
 
-void Vga::write(uint16_t off, uint8_t v) {
+void Vga::write_general(uint16_t off, uint8_t v) {
   uint32_t planes = plane_mask_;
   uint16_t addr = off;
   if (chain4()) {

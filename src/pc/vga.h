@@ -41,7 +41,16 @@ class Vga {
 
   // CPU side of the A000h window.
   uint8_t read(uint16_t off);
-  void write(uint16_t off, uint8_t v);
+  // The plain case (write mode 0, no rotation, logic or set/reset, unchained) inline: it is
+  // what nearly every scene byte takes.
+  void write(uint16_t off, uint8_t v) {
+    if (plain_) {
+      const uint32_t data = ((v * 0x01010101u) & bit_mask_) | (latch_ & ~bit_mask_);
+      mem_[off] = (mem_[off] & ~plane_mask_) | (data & plane_mask_);
+      return;
+    }
+    write_general(off, v);
+  }
 
   // Register ports 3C0h-3DFh. Returns true when the port belongs to the VGA.
   bool out(uint16_t port, uint8_t v);
@@ -86,6 +95,7 @@ class Vga {
   int start_writes = 0;
 
  private:
+  void write_general(uint16_t off, uint8_t v);
   void seq_write(uint8_t i, uint8_t v);
   void gc_write(uint8_t i, uint8_t v);
   void crtc_write(uint8_t i, uint8_t v);
@@ -112,6 +122,7 @@ class Vga {
   uint32_t bit_mask_ = 0xFFFFFFFF;    // bit mask repeated in each plane
   uint32_t sr_value_ = 0, sr_enable_ = 0;
   uint8_t write_mode_ = 0, rotate_ = 0, func_ = 0, read_plane_ = 0;
+  bool plain_ = false;
 
   uint16_t latched_start_ = 0;
   VgaTiming timing_;
