@@ -43,9 +43,12 @@ TEST(VoxelData, CameraRaysMarchForwardAndProjectionGrowsWithHeight) {
       }
     }
   // Ground seen far off by the level, hovering camera (relative height 110) lies a little
-  // below the middle of the page, so the sky fills the top of the view.
+  // above the middle of the page, so the sky fills the top of the view.
   EXPECT_GT(lookup[0 * 256 + 110], 128);
   EXPECT_LT(lookup[0 * 256 + 110], 170);
+  // At the top of the final climb (the sea at relative height 1) the far land still reaches
+  // above the page centre, which the closing zoom dives into.
+  EXPECT_GT(lookup[0 * 256 + 1], 128 + 4);
 }
 
 TEST(VoxelData, EyePictureTilesAndTheTitleUsesItsOwnRamp) {
@@ -77,6 +80,8 @@ TEST(VoxelData, LandscapeSeaReadsAsWaterAndTheSkyTilesAcrossTheSlots) {
   ASSERT_EQ(pal.size(), 768u);
   ASSERT_EQ(sky.size(), 65536u);
   for (int i = 59; i <= 68; ++i) EXPECT_GT(pal[i * 3 + 2], pal[i * 3]) << "sea colour " << i;
+  // Flat ground shares index 64 with the sea: it leans to green, not to the sea's teal.
+  EXPECT_GT(pal[64 * 3 + 1], pal[64 * 3 + 2]);
   for (const uint8_t b : sky) ASSERT_GE(b, 128) << "the sky stays out of the ground's ramp";
   // Neighbouring slots differ little, also across the wrap from 255 to 0.
   auto step = [&](int a, int b) {

@@ -10,7 +10,17 @@ constexpr int rays = 128, steps = 96, near_steps = 31;
 constexpr double focal = 140;    // page pixels: about 71 degrees across the visible slots
 constexpr double unit = 0.5;     // map cells per height unit
 constexpr double eye_h = 124;    // eye level in relative height (the autopilot holds ground at 110)
-constexpr double horizon = 150;  // page row of eye level far away: the upper third is sky
+constexpr double horizon = 158;  // page row of eye level far away: the upper third is sky
+
+// Height below eye level in map cells for relative height h. Ground far below the eye (the
+// final climb puts the sea at h = 1) is drawn ever less deep, so the far land of the high
+// camera still reaches above the page centre that the closing zoom dives into; the low flight
+// over the hills (h above the knee) keeps its true proportions.
+constexpr double knee = 70, deepest = 14;
+double drop(int h) {
+  if (h >= knee) return (h - eye_h) * unit;
+  return (knee - eye_h) * unit - deepest * (1 - std::exp(-(knee - h) * unit / deepest));
+}
 
 // Depth of ray step j (j = 0 nearest): one row apart near the camera, then ever wider. The
 // nearest rows matter while the camera waits at row 0 behind the dark rows of the start.
@@ -52,7 +62,7 @@ mkdata::Files make() {
   for (int y = 0; y < steps; ++y) {
     const int z = depth(95 - y);
     for (int h = 0; h < 256; ++h) {
-      double row = horizon + (h - eye_h) * unit * focal / z;
+      double row = horizon + drop(h) * focal / z;
       if (row < 0) row = 0;
       if (row > 252) row = 252;
       out.push_back(uint8_t(row));

@@ -19,22 +19,31 @@ Rgb mixc(Rgb a, Rgb b, double t) {
   return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t)};
 }
 
-constexpr Rgb water{0.13, 0.36, 0.44}, grass{0.22, 0.42, 0.16}, rock{0.50, 0.42, 0.30};
+constexpr Rgb water{0.15, 0.33, 0.25}, grass{0.22, 0.40, 0.15}, rock{0.50, 0.42, 0.30};
 constexpr Rgb haze{0.86, 0.80, 0.74}, midsky{0.48, 0.64, 0.88}, zenith{0.10, 0.22, 0.56};
 
 // Ground colour for index i: the slope rises by (i - 64) / 8 height units per column.
 Rgb ground(int i) {
   const double m = (i - 64) / 16.0;  // in map cells per cell, heights being half a cell
-  // The sea's speckles (59..68) stay water; steeper ground turns to grass, then rock.
-  const double d = std::fabs(i - 63.5);
-  const Rgb base = d < 4.6 ? water
-                   : d < 7 ? mixc(water, grass, (d - 4.6) / 2.4)
-                           : mixc(grass, rock, clamp01((d - 7) / 30));
+  // Flat ground and the sea share the indices around 64 (a slope facing the camera is flat
+  // across the view), so that band is a deep sea green that reads as either; steeper ground
+  // turns to grass, then rock.
+  const double d = std::fabs(i - 64);
+  const Rgb base = d < 3   ? water
+                   : d < 8 ? mixc(water, grass, (d - 3) / 5)
+                           : mixc(grass, rock, clamp01((d - 8) / 30));
   // Light from the left and above: slopes facing it (rising to the right) are lit.
   const double lx = -0.6, ly = 0.8;
   const double diffuse = clamp01((-m * lx + ly) / std::sqrt(1 + m * m));
-  const double light = 0.28 + 0.85 * diffuse;
-  return {base.r * light, base.g * light, base.b * light};
+  double light = 0.28 + 0.85 * diffuse;
+  // Odd indices near flat glint a little bluer: the sea's random speckle shimmers, while
+  // smooth ground, whose runs step through neighbouring indices, only takes a fine grain.
+  double blue = 0;
+  if (d <= 5 && (i & 1)) {
+    light *= 1.08;
+    blue = 0.05;
+  }
+  return {base.r * light, base.g * light, (base.b + blue) * light};
 }
 
 Rgb skyramp(int k) {  // k = 0 at the horizon, 127 at the zenith
@@ -60,12 +69,13 @@ mkdata::Bytes sky() {
   mkdata::Bytes s(65536);
   for (int slot = 0; slot < 256; ++slot) {
     for (int row = 0; row < 256; ++row) {
-      // Page row 150 is the horizon of the level camera; the haze reaches a little above it.
-      const double height = clamp01((row - 135) / 120.0);
+      // Page row 158 is the horizon of the level camera; the haze starts lower, at the far land of
+      // the high camera of the final climb.
+      const double height = clamp01((row - 134) / 121.0);
       const double grad = std::pow(height, 0.85);
       // Clouds thicken in a band above the horizon and thin out toward the zenith.
       const double n = mkdata::fbm(slot / 32.0, row / 14.0, 77, 5, 8);
-      const double band = std::exp(-std::pow((row - 185) / 40.0, 2));
+      const double band = std::exp(-std::pow((row - 192) / 38.0, 2));
       const double cloud = clamp01((n - 0.48) * 3.2) * band;
       const double k = grad * 127 * (1 - 0.75 * cloud);
       s[slot * 256 + row] = uint8_t(128 + int(clamp01(k / 127) * 127));
