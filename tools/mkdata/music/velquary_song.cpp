@@ -296,7 +296,9 @@ void flight(Song& s, const Span& sp) {
   crash(s, sp, 0, 116);
   score::drums(s.drums, sp, 0, 27, kKick, kFourFloor, 100, s.h);
   score::drums(s.drums, sp, 0, 27, kClap, kBackbeat, 88, s.h);
-  score::drums(s.drums, sp, 0, 28, kClosedHat, kSixteenthHats, 64, s.h);
+  score::drums(s.drums, sp, 0, 12, kClosedHat, kSixteenthHats, 64, s.h);
+  score::drums(s.drums, sp, 48, 8, kRide, "x.x.X.x.x.x.X.x.", 66, s.h);
+  score::drums(s.drums, sp, 80, 8, kClosedHat, kSixteenthHats, 68, s.h);
   score::drums(s.drums, sp, 16, 24, kOpenHat, kOffbeatOpen, 66, s.h);
   fill(s, sp, 108, 104);
   score::bass(s.bass, kBass, sp, 0, repeat(kChordsGroove, 1), kBassDrive, 38, 94, s.h);
@@ -343,6 +345,7 @@ void climb(Song& s, const Span& sp) {
   score::pads(s.strings, kStrings, sp, 0, chords, 4, 70, 84, s.h);
   score::pads(s.choir, kChoir, sp, 0, chords, 4, 64, 86, s.h);
   score::pads(s.pad, kPad, sp, 0, chords, 4, 60, 66, s.h);
+  s.lead.cc(kLead, sp.at(0), 1, 34);  // vibrato
   // The lead scoops up into the new key.
   score::glide(s.lead, kLead, sp, 0, 0.75, -4096, 0);
   score::melody(s.lead, kLead, sp, 0, kThemeB, 110, s.h, up + 12, 0.85);
@@ -352,6 +355,7 @@ void climb(Song& s, const Span& sp) {
 
 // After the landscape: the chord of E minor dies away and turns back towards F.
 void afterglow(Song& s, const Span& sp) {
+  s.lead.cc(kLead, sp.at(0), 1, 0);
   crash(s, sp, 0, 96);
   s.bass.note(kBass, sp.at(0), sp.len(3.8), score::pitch("E2"), 84);
   score::pads(s.pad, kPad, sp, 0, {"Em9", "Cmaj7"}, 4, 60, 64, s.h);
@@ -362,6 +366,7 @@ void afterglow(Song& s, const Span& sp) {
 // The tree grows: piano arpeggios, the flute and a soft shaker.
 void tree(Song& s, const Span& sp) {
   s.lead.program(kLead, sp.at(0), kFlute);
+  s.lead.cc(kLead, sp.at(0), 1, 18);
   score::ramp(s.pad, kPad, sp, kExpression, 0, 4, 70, 118);
   score::arpeggio(s.keys, kKeys, sp, 0, repeat(kChordsTree, 2), 4, {0, 2, 4, 2, 1, 3, 5, 3}, 53, 80,
                   s.h, 0.5);
@@ -394,6 +399,7 @@ void relief_fades(Song& s, const Span& sp, const std::vector<int>& chans) {
 void relief_dark(Song& s, const Span& sp) {
   s.texture.program(kTexture, sp.at(0), kAtmosphere);
   s.lead.program(kLead, sp.at(0), kSawLead);
+  s.lead.cc(kLead, sp.at(0), 1, 0);
   relief_fades(s, sp, {kPad, kTexture, kChoir, kBass});
   const std::vector<std::string> chords = {"Dm", "Eb/D", "Dm", "Eb/D", "Dm", "Dm"};
   score::pads(s.pad, kPad, sp, 0, chords, 4, 57, 70, s.h);
@@ -456,6 +462,7 @@ void surface(Song& s, const Span& sp) {
   score::arpeggio(s.arp, kArp, sp, 16, kChordsA, 4, {0, 1, 2, 4, 3, 2, 1, 2}, 57, 70, s.h);
   score::pads(s.strings, kStrings, sp, 16, kChordsA, 4, 69, 78, s.h);
   score::pads(s.choir, kChoir, sp, 16, kChordsA, 4, 64, 78, s.h);
+  s.lead.cc(kLead, sp.at(16), 1, 30);
   score::melody(s.lead, kLead, sp, 16, kThemeA, 108, s.h, 12, 0.85);
   score::melody(s.keys, kKeys, sp, 16, kThemeA, 70, s.h, 0, 0.85);
   // Bars 13-16: theme B's cadence, broadened, into the last chord.
