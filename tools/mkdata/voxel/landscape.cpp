@@ -19,7 +19,7 @@ Rgb mixc(Rgb a, Rgb b, double t) {
   return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t)};
 }
 
-constexpr Rgb water{0.15, 0.33, 0.25}, grass{0.22, 0.40, 0.15}, rock{0.50, 0.42, 0.30};
+constexpr Rgb water{0.14, 0.34, 0.26}, grass{0.22, 0.40, 0.15}, rock{0.50, 0.42, 0.30};
 constexpr Rgb haze{0.86, 0.80, 0.74}, midsky{0.48, 0.64, 0.88}, zenith{0.10, 0.22, 0.56};
 
 // Ground colour for index i: the slope rises by (i - 64) / 8 height units per column.
@@ -40,8 +40,8 @@ Rgb ground(int i) {
   // smooth ground, whose runs step through neighbouring indices, only takes a fine grain.
   double blue = 0;
   if (d <= 5 && (i & 1)) {
-    light *= 1.08;
-    blue = 0.05;
+    light *= 1.10;
+    blue = 0.07;
   }
   return {base.r * light, base.g * light, (base.b + blue) * light};
 }
