@@ -64,6 +64,22 @@ TEST(Audio, SameBytesEveryRender) {
   EXPECT_EQ(render(d, "a.wav", 250000000), render(d, "b.wav", 250000000));
 }
 
+TEST(Audio, SilentUntilUnmutedAndOnlyNewNotesSoundAfter) {
+  const TempDir d;
+  std::string err;
+  auto a = host::Audio::open({kSmallFont, d.file("m.wav"), false, true}, err);
+  ASSERT_TRUE(a) << err;
+  call(*a, 0, pc::kMidiLoadPatches);
+  note(*a, 100000000, 0x90, 60, 120);  // held across the start, but begun before it
+  a->unmute(500000000);
+  note(*a, 800000000, 0x90, 64, 120);
+  ASSERT_TRUE(a->finish(1000000000));
+  const size_t heard = first_sound(read_file(d.file("m.wav")));
+  const size_t frame = size_t(800000000ull * 44100 / 1000000000);
+  EXPECT_GE(heard, frame);
+  EXPECT_LE(heard, frame + 64);
+}
+
 TEST(AudioCli, UnwritableWavEndsWithStatus2) {
   const CliResult r = run_cli({"--headless", "--wav", "/nonexistent-dir/song.wav", "-GUS"});
   EXPECT_EQ(r.status, 2);
