@@ -16,7 +16,7 @@ constexpr double horizon = 158;  // page row of eye level far away: the upper th
 // final climb puts the sea at h = 1) is drawn ever less deep, so the far land of the high
 // camera still reaches above the page centre that the closing zoom dives into; the low flight
 // over the hills (h above the knee) keeps its true proportions.
-constexpr double knee = 70, deepest = 14;
+constexpr double knee = 80, deepest = 10;
 double drop(int h) {
   if (h >= knee) return (h - eye_h) * unit;
   return (knee - eye_h) * unit - deepest * (1 - std::exp(-(knee - h) * unit / deepest));
