@@ -9,7 +9,7 @@ namespace {
 constexpr int rays = 128, steps = 96, near_steps = 31;
 constexpr double focal = 140;    // page pixels: about 71 degrees across the visible slots
 constexpr double unit = 0.5;     // map cells per height unit
-constexpr double eye_h = 124;    // eye level in relative height (the autopilot holds ground at 110)
+constexpr double eye_h = 130;    // eye level in relative height (the autopilot holds ground at 110)
 constexpr double horizon = 158;  // page row of eye level far away: the upper third is sky
 
 // Height below eye level in map cells for relative height h. Ground far below the eye (the
