@@ -72,6 +72,23 @@ TEST_F(Slots, LandscapeEndsAt199900) {
   EXPECT_LE(end, 199900 + 72 * frame_units + 10);
 }
 
+class Ending : public Slots, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(Ending, LandscapeFadesTheColourUnderTheCentreOfTheShownPage) {
+  // Whichever page the last frame went to, the zoomed-in screen ends black at its centre.
+  pc::Picture last;
+  m.on_frame = [&](const pc::Picture& p) { last = p; };
+  wait_until(GetParam());
+  vq::voxel();
+  ASSERT_EQ(last.pixels.size(), 320u * 240u);
+  const uint8_t col = last.pixels[100 * 320 + 160];
+  EXPECT_EQ(last.rgb8[col * 3] + last.rgb8[col * 3 + 1] + last.rgb8[col * 3 + 2], 0)
+      << "last page at " << last.start;
+}
+
+// Starts a retrace apart end on different pages.
+INSTANTIATE_TEST_SUITE_P(Starts, Ending, ::testing::Values(190000, 190017, 190034));
+
 TEST_F(Slots, ScenesEnteredAfterTheirSlotShowOneFrameAndEnd) {
   wait_until(48000);
   int32_t from = song();

@@ -129,8 +129,10 @@ void voxel() {
     if (screenseg == 0xAE10) screenseg = 0xA000;
   } while (pro < 1);
 
-  // The zoomed-in screen is mostly the colour under its centre: fade that one to black.
-  const uint8_t col = getpixel(160, 100);
+  // The zoomed-in screen is mostly the colour under its centre: fade that one to black. The
+  // pages rotate, so read the page on the screen, not page 0, which is a frame or two older.
+  const uint16_t shown = screenseg == 0xA000 ? 0xA960 : uint16_t(screenseg - 0x4B0);
+  const uint8_t col = getpixel(160, 100 + (shown - 0xA000) / 5);
   const uint8_t r = rgb[col * 3], g = rgb[col * 3 + 1], b = rgb[col * 3 + 2];
   for (int count = 0; count < 70; ++count) {
     const float fac = 1 - float(count) / 69;
