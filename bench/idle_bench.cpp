@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "cpu_time.h"
 #include "machine/tickint.h"
 #include "machine/timer.h"
 #include "main/program.h"
@@ -13,12 +14,7 @@
 
 namespace {
 
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_THREAD, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+double cpu_seconds() { return vqbench::cpu_seconds(RUSAGE_THREAD); }
 
 template <class Wait>
 void measure(benchmark::State& state, Wait wait) {

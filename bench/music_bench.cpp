@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cpu_time.h"
 #include "host/audio.h"
 #include "machine/tickint.h"
 #include "machine/timer.h"
@@ -20,12 +21,7 @@
 
 namespace {
 
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+double cpu_seconds() { return vqbench::cpu_seconds(RUSAGE_SELF); }
 
 // A machine whose program text goes nowhere.
 struct QuietMachine : pc::Machine {

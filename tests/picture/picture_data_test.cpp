@@ -10,11 +10,8 @@
 namespace {
 
 using vqtest::picture::DataCopy;
+using vqtest::picture::data;
 using vqtest::picture::read_bytes;
-
-std::vector<uint8_t> data(const char* name) {
-  return read_bytes(vqtest::data_dir() + "/" + name);
-}
 
 TEST(PictureData, MorphPointsAreDensePicturesPairedByPosition) {
   const auto f = data("VELQUARY.017");

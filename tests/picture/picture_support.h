@@ -35,6 +35,9 @@ inline std::vector<uint8_t> read_bytes(const std::string& path) {
   return std::vector<uint8_t>(s.begin(), s.end());
 }
 
+// One file of the build's generated data.
+inline std::vector<uint8_t> data(const char* name) { return read_bytes(data_dir() + "/" + name); }
+
 // A copy of the generated data folder in which a test can replace files.
 class DataCopy {
  public:

@@ -9,11 +9,8 @@
 namespace {
 
 using vqtest::picture::DataCopy;
+using vqtest::picture::data;
 using vqtest::picture::read_bytes;
-
-std::vector<uint8_t> data(const char* name) {
-  return read_bytes(vqtest::data_dir() + "/" + name);
-}
 
 TEST(VoxelData, CameraRaysMarchForwardAndProjectionGrowsWithHeight) {
   const auto f = data("VELQUARY.021");
