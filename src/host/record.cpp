@@ -75,7 +75,10 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& out, std::string& e
 
 Recorder::~Recorder() {
   if (fd_ >= 0) close(fd_);
-  if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  if (pid_ > 0) {  // never finished: the run stopped before it began
+    waitpid(pid_, nullptr, 0);
+    unlink(video_.c_str());
+  }
 }
 
 bool Recorder::emit(const pc::Picture& p) {
