@@ -13,6 +13,7 @@
 #include "machine/timer.h"
 #include "main/driver.h"
 #include "main/program.h"
+#include "main/timeline.h"
 #include "music/midihack.h"
 #include "music/midiout.h"
 #include "music/ultramid.h"
@@ -50,7 +51,7 @@ void play_song(pc::Machine& m) {
   }
   vq::musicstart = uint32_t(vq::timer.readtimer());
   vq::callmidi = 1;
-  while (vq::timer.elapsed(vq::musicstart, uint32_t(vq::timer.readtimer())) < 326200) {
+  while (vq::timer.elapsed(vq::musicstart, uint32_t(vq::timer.readtimer())) < vq::timeline::kShowEnd) {
   }
   vq::smidireset();
   vq::callmidi = 0;

@@ -9,13 +9,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "main/timeline.h"
+
 extern char** environ;
 
 namespace host {
 
 namespace {
 
-constexpr double kSongLength = 326.2;  // seconds, for the progress bar
+constexpr double kSongLength = vq::timeline::kShowEnd / 1000.0;  // seconds, for the progress bar
 
 // Runs a program with arguments (no shell); stdin from `in_fd` (or /dev/null), stdout and
 // stderr quiet. Returns the pid or -1.

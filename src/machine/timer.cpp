@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "machine/static_object.h"
+#include "machine/timebase.h"
 #include "pc/pc.h"
 
 namespace vq {
@@ -16,13 +17,17 @@ pc::FarAddr oldhandler;
 
 timer_C& timer = g_timer.get();
 
-void timer_construct() { g_timer.construct(); }
-void timer_destroy() { g_timer.destroy(); }
+void timer_construct() {
+  g_timer.construct();
+}
+void timer_destroy() {
+  g_timer.destroy();
+}
 
 timer_C::timer_C() {
   pc::out8(0x43, 0x36);
-  pc::out8(0x40, 0xD8);
-  pc::out8(0x40, 0x26);
+  pc::out8(0x40, timebase::kTickDivisor & 0xFF);
+  pc::out8(0x40, timebase::kTickDivisor >> 8);
   oldhandler = pc::getvect(0x1C);
 }
 
@@ -39,7 +44,7 @@ int32_t timer_C::readtimer() {
 }
 
 int32_t timer_C::elapsed(uint32_t start, uint32_t stop) {
-  const double d = (double(stop) - double(start)) * 8.35708687636071;
+  const double d = (double(stop) - double(start)) * timebase::kUnitsPerTick;
   const double t = std::trunc(d);
   // Beyond the signed 32-bit range only the low 32 bits are kept.
   if (t >= -2147483648.0 && t < 2147483648.0) return int32_t(t);

@@ -7,12 +7,13 @@
 #include <ctime>
 #include <new>
 
+#include "machine/timebase.h"
 #include "pc/mididriver.h"
 
 namespace pc {
 
 namespace {
-constexpr uint64_t kPitHz = 1193182;
+constexpr uint64_t kPitHz = vq::timebase::kPitHz;
 constexpr uint64_t kRealSyncEvery = 2048;  // accesses between host clock reads
 constexpr uint64_t kKeyGapNs = 1000000;    // one keyboard byte per millisecond
 constexpr uint16_t kBiosSeg = 0xF000;
@@ -594,7 +595,7 @@ void Machine::song_clock_start(const volatile int32_t* ticks, uint32_t start) {
 std::optional<int64_t> Machine::song_units() const {
   if (!song_ticks_) return std::nullopt;
   const double d = double(uint32_t(*song_ticks_)) - double(song_start_);
-  return int64_t(std::trunc(d * 8.35708687636071));
+  return int64_t(std::trunc(d * vq::timebase::kUnitsPerTick));
 }
 
 // ---------------------------------------------------------------------------------------

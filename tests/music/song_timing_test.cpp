@@ -7,6 +7,7 @@
 #include "machine/tickint.h"
 #include "machine/timer.h"
 #include "main/driver.h"
+#include "main/timeline.h"
 #include "music/midihack.h"
 #include "music/midiout.h"
 #include "music/song_harness.h"
@@ -16,11 +17,23 @@ namespace vqtest {
 namespace {
 
 // Scene clock at which each section must begin.
-const std::map<std::string, int32_t> kSlots = {
-    {"Dawn", 600},         {"Breath", 21000},      {"Eye", 26600},      {"Flame", 47500},
-    {"Embers", 63050},     {"Zoom", 69050},        {"Hover", 121000},   {"Flight", 125600},
-    {"Climb", 184000},     {"Afterglow", 199900},  {"Tree", 204900},    {"Relief I", 245500},
-    {"Relief II", 260300}, {"Relief III", 275100}, {"Surface", 290000}, {"Last chord", 322000}};
+namespace tl = vq::timeline;
+const std::map<std::string, int32_t> kSlots = {{"Dawn", 600},
+                                               {"Breath", tl::kMorphEnd},
+                                               {"Eye", tl::kEyeBegin},
+                                               {"Flame", tl::kEyeEnd},
+                                               {"Embers", 63050},
+                                               {"Zoom", tl::kZoomBegin},
+                                               {"Hover", tl::kZoomEnd},
+                                               {"Flight", tl::kFlightBegin},
+                                               {"Climb", 184000},
+                                               {"Afterglow", tl::kVoxelEnd},
+                                               {"Tree", tl::kIfsBegin},
+                                               {"Relief I", tl::kIfsEnd},
+                                               {"Relief II", 260300},
+                                               {"Relief III", 275100},
+                                               {"Surface", tl::kDuneEnd},
+                                               {"Last chord", 322000}};
 
 // Markers of the first track: (tick, name).
 std::vector<std::pair<uint32_t, std::string>> markers(const std::string& file) {
@@ -88,7 +101,7 @@ TEST_F(MachineTest, SectionsBeginWhereTheirScenesBegin) {
   vq::musicstart = uint32_t(vq::timer.readtimer());
   pc::song_clock_start(&vq::ticks, vq::musicstart);
   vq::callmidi = 1;
-  while (vq::timer.elapsed(vq::musicstart, uint32_t(vq::timer.readtimer())) < 326200) {
+  while (vq::timer.elapsed(vq::musicstart, uint32_t(vq::timer.readtimer())) < tl::kShowEnd) {
   }
   vq::smidireset();
   vq::timer_destroy();

@@ -7,6 +7,7 @@
 #include "machine/seg.h"
 #include "machine/timer.h"
 #include "main/driver.h"
+#include "main/timeline.h"
 #include "pc/pc.h"
 #include "scenes/voxel/voxrender.h"
 #include "video/xgraf.h"
@@ -15,7 +16,7 @@ namespace vq {
 
 namespace {
 constexpr int title_w = 303, title_h = 19;
-constexpr int32_t slot_begin = 26600, slot_end = 47500;
+constexpr int32_t slot_begin = timeline::kEyeBegin, slot_end = timeline::kEyeEnd;
 
 void map_mask(uint8_t m) {
   pc::out8(0x3C4, 2);

@@ -7,6 +7,7 @@
 #include "machine/seg.h"
 #include "machine/timer.h"
 #include "main/driver.h"
+#include "main/timeline.h"
 #include "scenes/voxel/asmvoxel.h"
 #include "scenes/voxel/copper.h"
 #include "scenes/voxel/landgen.h"
@@ -22,7 +23,7 @@ void voxel_reset() {
 }
 
 namespace {
-constexpr int32_t flight_from = 125600;
+constexpr int32_t flight_from = timeline::kFlightBegin;
 constexpr float start_zoom = 1.5873f;
 
 uint8_t at(const uint8_t* map, uint8_t x, uint8_t y) {

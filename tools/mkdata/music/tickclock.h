@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/timebase.h"
+
 namespace mkdata::tickclock {
 
-constexpr uint32_t kInterval = 8334;         // microseconds per interrupt
+constexpr uint32_t kInterval = vq::timebase::kTickIntervalUs;
 constexpr uint32_t kInitialTickUs = 4800;    // tick length before the first tempo event
 constexpr int kCalibrationInterrupts = 121;  // interrupts before the scene clock starts
-constexpr double kUnitsPerInterrupt = 8.35708687636071;
+constexpr double kUnitsPerInterrupt = vq::timebase::kUnitsPerTick;
 
 // The interrupt (counted from the song's start) at which the scene clock reaches `units`.
 int interrupt_at_units(int32_t units);

@@ -11,12 +11,15 @@
 #include <functional>
 #include <map>
 
+#include "main/timeline.h"
 #include "mkdata/music/score.h"
 #include "mkdata/music/smf.h"
 #include "mkdata/music/tickclock.h"
 #include "mkdata/registry.h"
 
 namespace mkdata {
+
+namespace timeline = vq::timeline;
 
 namespace {
 
@@ -514,23 +517,23 @@ Files make_song() {
        tickclock::kInitialTickUs},
       {"Silence", 0, 4 - count_in / double(kDivision), [](Song&, const Span&) {}},
       {"Dawn", 600, 32, dawn},
-      {"Breath", 21000, 8, breath},
-      {"Eye", 26600, 36, eye},
-      {"Flame", 47500, 32, flame},
+      {"Breath", timeline::kMorphEnd, 8, breath},
+      {"Eye", timeline::kEyeBegin, 36, eye},
+      {"Flame", timeline::kEyeEnd, 32, flame},
       {"Embers", 63050, 8, interlude},
-      {"Zoom", 69050, 96, zoom},
-      {"Hover", 121000, 8, hover},
-      {"Flight", 125600, 112, flight},
+      {"Zoom", timeline::kZoomBegin, 96, zoom},
+      {"Hover", timeline::kZoomEnd, 8, hover},
+      {"Flight", timeline::kFlightBegin, 112, flight},
       {"Climb", 184000, 32, climb},
-      {"Afterglow", 199900, 8, afterglow},
-      {"Tree", 204900, 64, tree},
-      {"Relief I", 245500, 24, relief_dark},
+      {"Afterglow", timeline::kVoxelEnd, 8, afterglow},
+      {"Tree", timeline::kIfsBegin, 64, tree},
+      {"Relief I", timeline::kIfsEnd, 24, relief_dark},
       {"Relief II", 260300, 24, relief_upright},
       {"Relief III", 275100, 24, relief_mirror},
-      {"Surface", 290000, 64, surface},
+      {"Surface", timeline::kDuneEnd, 64, surface},
       {"Last chord", 322000, 8, ending},
   };
-  constexpr int32_t kEndUnits = 326200;  // the last frame's hold is over
+  constexpr int32_t kEndUnits = timeline::kShowEnd;  // the last frame's hold is over
   // The music is written on the tick grid first; the tempo of each section then follows
   // from where its first tick must be dispatched.
   std::vector<tickclock::Section> sections;

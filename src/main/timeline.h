@@ -1,0 +1,25 @@
+// The show's timeline on the song clock (scene time units from the start of the sequence).
+// The program paces its scenes by these; the song generator, the recorder and the tests read
+// them from here.
+#pragma once
+
+#include <cstdint>
+
+namespace vq::timeline {
+
+constexpr int32_t kMorphEnd = 21000;
+constexpr int32_t kEyeBegin = 26600;
+constexpr int32_t kEyeEnd = 47500;
+constexpr int kFlameFrames = 929;  // the scroller is paced by the retrace, not the clock
+constexpr int32_t kZoomBegin = 69050;
+constexpr int32_t kZoomEnd = 121000;
+constexpr int32_t kFlightBegin = 125600;
+constexpr int32_t kVoxelEnd = 199900;
+constexpr int32_t kIfsBegin = 204900;
+constexpr int32_t kIfsEnd = 245500;
+constexpr int32_t kDuneEnd = 290000;
+constexpr int32_t kSurfaceEnd = 325200;
+constexpr int32_t kSurfaceHold = 1000;  // the last frame stays this long
+constexpr int32_t kShowEnd = kSurfaceEnd + kSurfaceHold;
+
+}  // namespace vq::timeline
