@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL_scancode.h>
 
+#include <cctype>
+#include <string>
+
 namespace host {
 
 namespace {
@@ -123,6 +126,30 @@ std::vector<uint8_t> set1_bytes(int sdl_scancode, bool make) {
       return {code};
     }
   return {};
+}
+
+std::optional<int> scancode_named(std::string_view name) {
+  std::string n;
+  for (char c : name) n += char(std::toupper(static_cast<unsigned char>(c)));
+  if (n.size() == 1 && n[0] >= 'A' && n[0] <= 'Z') return SDL_SCANCODE_A + (n[0] - 'A');
+  if (n.size() == 1 && n[0] >= '1' && n[0] <= '9') return SDL_SCANCODE_1 + (n[0] - '1');
+  if (n == "0") return SDL_SCANCODE_0;
+  if (n.size() >= 2 && n.size() <= 3 && n[0] == 'F' && n[1] != '0') {
+    int f = 0;
+    for (size_t i = 1; i < n.size(); ++i)
+      f = n[i] >= '0' && n[i] <= '9' ? f * 10 + (n[i] - '0') : 99;
+    if (f >= 1 && f <= 10) return SDL_SCANCODE_F1 + (f - 1);
+  }
+  static const struct {
+    const char* name;
+    SDL_Scancode sdl;
+  } kNamed[] = {{"LEFT", SDL_SCANCODE_LEFT},   {"RIGHT", SDL_SCANCODE_RIGHT},
+                {"UP", SDL_SCANCODE_UP},       {"DOWN", SDL_SCANCODE_DOWN},
+                {"ESC", SDL_SCANCODE_ESCAPE},  {"SPACE", SDL_SCANCODE_SPACE},
+                {"ENTER", SDL_SCANCODE_RETURN}};
+  for (const auto& k : kNamed)
+    if (n == k.name) return k.sdl;
+  return std::nullopt;
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "host/keymap.h"
 #include "pc/clock.h"
 
 namespace host {
@@ -50,6 +51,9 @@ std::string usage() {
          "  --record FILE           write a video with sound\n"
          "  --no-midi-driver        power on without the resident MIDI driver\n"
          "  --soundfont FILE        SoundFont for the synthesizer\n"
+         "  --key T:NAME[:HOLD]     press a key at song time T, release it HOLD seconds later\n"
+         "                          (default 0.1; repeatable); NAME is F1-F10, Left, Right, Up,\n"
+         "                          Down, Esc, Space, Enter, a letter or a digit\n"
          "  --fullscreen, --scale N window options\n"
          "\n"
          "Keys: Alt+Enter full screen, Ctrl+F5 screenshot, Pause pause; arrows and F1-F10\n"
@@ -132,6 +136,23 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
           colon + 1 >= v.size())
         return "--shot takes T:FILE.png (song time in seconds, then a file name)";
       o.shots.push_back(Shot{s, v.substr(colon + 1)});
+    } else if (a == "--key") {
+      const char* form =
+          "--key takes T:NAME[:HOLD] (song time in seconds, a key name, a hold in seconds)";
+      if (!value()) return form;
+      const size_t c1 = v.find(':');
+      const size_t c2 = c1 == std::string::npos ? c1 : v.find(':', c1 + 1);
+      KeyPress k{0, 0, 0.1};
+      if (c1 == std::string::npos || !parse_seconds(v.substr(0, c1), k.song_seconds) ||
+          (c2 != std::string::npos && !parse_seconds(v.substr(c2 + 1), k.hold)))
+        return form;
+      const std::string name = v.substr(c1 + 1, c2 == std::string::npos ? c2 : c2 - c1 - 1);
+      const std::optional<int> code = scancode_named(name);
+      if (!code)
+        return "--key: no key named \"" + name +
+               "\" (F1-F10, Left, Right, Up, Down, Esc, Space, Enter, letters, digits)";
+      k.scancode = *code;
+      o.keys.push_back(k);
     } else {
       return "unknown option " + a + " (try --help)";
     }

@@ -14,6 +14,13 @@ struct Shot {
   std::string path;
 };
 
+// A key pressed at a song time and released `hold` seconds later.
+struct KeyPress {
+  double song_seconds;
+  int scancode;  // an SDL_Scancode value
+  double hold;
+};
+
 struct Options {
   bool help = false, version = false;
   std::string data_dir;  // empty: the build's data folder, then the current folder
@@ -23,6 +30,7 @@ struct Options {
   std::optional<uint32_t> seed;
   uint32_t memory_kb = 600;
   std::vector<Shot> shots;
+  std::vector<KeyPress> keys;
   std::optional<double> quit_after, start;
   std::string trace, wav, record, soundfont;
   bool no_midi_driver = false;

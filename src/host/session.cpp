@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <thread>
 
 #include "host/audio.h"
+#include "host/keymap.h"
 #include "host/png.h"
 #include "host/record.h"
 #include "host/window.h"
@@ -86,6 +88,17 @@ int run_session(const Options& o) {
     }
     m.midi = audio.get();
     audio->follow_pause(&m);
+  }
+
+  // Scripted keys go in on the song clock: on the virtual clock at the exact tick.
+  const auto song_units_of = [](double seconds) {
+    return int64_t(std::ceil(seconds * 1000.0 - 1e-6));
+  };
+  for (const KeyPress& k : o.keys) {
+    for (uint8_t b : set1_bytes(k.scancode, true))
+      m.schedule_song_key(song_units_of(k.song_seconds), b);
+    for (uint8_t b : set1_bytes(k.scancode, false))
+      m.schedule_song_key(song_units_of(k.song_seconds + k.hold), b);
   }
 
   int host_status = 0;

@@ -448,7 +448,24 @@ void Machine::deliver_irqs() {
       acc_ = saved + (acc_ - te);
     else
       t_ = saved;
+    if (irq == 0) release_song_keys(te);
   }
+}
+
+// The tick handler has moved the song clock on: scripted keys now due go to the keyboard
+// controller from the tick's own time, one byte per gap, after bytes already waiting.
+void Machine::release_song_keys(uint64_t te) {
+  if (song_keys_.empty()) return;
+  const std::optional<int64_t> song = song_units();
+  if (!song || song_keys_.begin()->first > *song) return;
+  uint64_t at = te;
+  if (!key_schedule_.empty()) at = std::max(at, key_schedule_.rbegin()->first + kKeyGapNs);
+  while (!song_keys_.empty() && song_keys_.begin()->first <= *song) {
+    key_schedule_.emplace(at, song_keys_.begin()->second);
+    song_keys_.erase(song_keys_.begin());
+    at += kKeyGapNs;
+  }
+  recompute_limit();
 }
 
 void Machine::handle_event(uint64_t te) {
@@ -613,6 +630,10 @@ void Machine::post_key(uint8_t byte) {
 void Machine::schedule_key(uint64_t t_ns, uint8_t byte) {
   key_schedule_.emplace(t_ns, byte);
   recompute_limit();
+}
+
+void Machine::schedule_song_key(int64_t units, uint8_t byte) {
+  song_keys_.emplace(units, byte);
 }
 
 void Machine::request_end() {

@@ -129,6 +129,9 @@ class Machine {
 
   // Tests: inject a key byte at a machine time (virtual clock).
   void schedule_key(uint64_t t_ns, uint8_t byte);
+  // A scripted key byte, sent at the tick that brings the song clock to `units`. Machine
+  // thread, or before the run.
+  void schedule_song_key(int64_t units, uint8_t byte);
   uint8_t pic_isr() const { return pic_isr_; }
   uint8_t pic_irr() const { return pic_irr_; }
   uint32_t pit_divisor() const { return pit_div_; }
@@ -149,6 +152,7 @@ class Machine {
   uint64_t next_event_time() const;
   void handle_event(uint64_t te);
   void deliver_irqs();
+  void release_song_keys(uint64_t te);
   void raise_irq(int irq, uint64_t te);
   void recompute_limit();
   void pit_program(uint16_t divisor);
@@ -197,6 +201,7 @@ class Machine {
   // Keyboard controller.
   uint8_t port60_ = 0;
   std::multimap<uint64_t, uint8_t> key_schedule_;
+  std::multimap<int64_t, uint8_t> song_keys_;  // by song clock units
   std::mutex key_mu_;
   std::deque<uint8_t> key_posted_;
   std::atomic<bool> key_waiting_{false};
