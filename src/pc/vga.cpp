@@ -41,39 +41,33 @@ uint32_t expand4(uint8_t bits) {
   return r;
 }
 
-// The BIOS default palette of the 256-colour mode: the 16 EGA colours, a grey ramp, then
-// hue rings at three intensities and three saturations, and black.
+// The BIOS default palette of the 256-colour mode: the 16 CGA colours, 16 greys, then nine
+// rings of 24 hues (high, medium and low intensity, each at high, moderate and low
+// saturation), and 8 black entries.
 void default_palette(std::array<uint8_t, 768>& dac) {
-  static const uint8_t ega[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+  static const uint8_t cga[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
                                      {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
                                      {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   int i = 0;
-  for (; i < 16; ++i) std::memcpy(&dac[i * 3], ega[i], 3);
+  for (; i < 16; ++i) std::memcpy(&dac[i * 3], cga[i], 3);
   static const uint8_t grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   for (int g = 0; g < 16; ++g, ++i) dac[i * 3] = dac[i * 3 + 1] = dac[i * 3 + 2] = grey[g];
-  const int hi[3] = {63, 28, 16};
-  for (int level = 0; level < 3 && i < 248; ++level) {
-    const int top = hi[level];
-    for (int sat = 0; sat < 3 && i < 248; ++sat) {
-      const int low = top * sat / 4 + (level ? 0 : sat * 4);
-      // 24 steps around the hue circle: blue, magenta, red, yellow, green, cyan.
-      for (int h = 0; h < 24 && i < 248; ++h, ++i) {
-        const int seg = h / 4, f = h % 4;
-        const int up = low + (top - low) * f / 4, down = top - (top - low) * f / 4;
-        int r = low, g = low, b = low;
-        switch (seg) {
-          case 0: r = up; b = top; break;
-          case 1: r = top; b = down; break;
-          case 2: r = top; g = up; break;
-          case 3: r = down; g = top; break;
-          case 4: g = top; b = up; break;
-          default: g = down; b = top; break;
-        }
-        dac[i * 3] = uint8_t(std::min(r, 63));
-        dac[i * 3 + 1] = uint8_t(std::min(g, 63));
-        dac[i * 3 + 2] = uint8_t(std::min(b, 63));
-      }
+  // Each ring walks from its low to its high level in five steps; the table's own values.
+  static const uint8_t ramps[9][5] = {
+      {0x00, 0x10, 0x1F, 0x2F, 0x3F}, {0x1F, 0x27, 0x2F, 0x37, 0x3F},
+      {0x2D, 0x31, 0x36, 0x3A, 0x3F}, {0x00, 0x07, 0x0E, 0x15, 0x1C},
+      {0x0E, 0x11, 0x15, 0x18, 0x1C}, {0x14, 0x16, 0x18, 0x1A, 0x1C},
+      {0x00, 0x04, 0x08, 0x0C, 0x10}, {0x08, 0x0A, 0x0C, 0x0E, 0x10},
+      {0x0B, 0x0C, 0x0D, 0x0F, 0x10}};
+  for (const auto& ramp : ramps) {
+    // From blue the hue turns through magenta, red, yellow, green and cyan; in each sixth one
+    // component rises from low to high or falls back, four steps apart.
+    int lvl[3] = {0, 0, 4};
+    static const int8_t moves[6][2] = {{0, +1}, {2, -1}, {1, +1}, {0, -1}, {2, +1}, {1, -1}};
+    for (int h = 0; h < 24; ++h, ++i) {
+      for (int c = 0; c < 3; ++c) dac[i * 3 + c] = ramp[lvl[c]];
+      lvl[moves[h / 4][0]] += moves[h / 4][1];
     }
   }
   for (; i < 256; ++i) dac[i * 3] = dac[i * 3 + 1] = dac[i * 3 + 2] = 0;

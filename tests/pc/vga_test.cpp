@@ -1,6 +1,9 @@
 // The VGA registers the program relies on, seen from the ports and the A000h window.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "pc/pc.h"
 #include "support/fixture.h"
 
@@ -264,6 +267,45 @@ TEST_F(Vga, DacAutoIncrementAndSixBitComponents) {
   EXPECT_EQ(p.rgb8[21], 255);
   EXPECT_EQ(p.rgb8[22], 130);
   EXPECT_EQ(p.rgb8[23], 4);
+}
+
+// The standard VGA BIOS table, as the mode 13h set loads it: 16 CGA colours, 16 greys, nine
+// rings of 24 hues, 8 black.
+TEST_F(Vga, Mode13hDefaultPaletteIsTheStandardBiosTable) {
+  std::vector<std::array<uint8_t, 3>> want = {
+      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  for (int g : {0x00, 0x05, 0x08, 0x0B, 0x0E, 0x11, 0x14, 0x18, 0x1C, 0x20, 0x24, 0x28, 0x2D, 0x32,
+                0x38, 0x3F})
+    want.push_back({uint8_t(g), uint8_t(g), uint8_t(g)});
+  // Each ring: five levels, and the 24 hues as the level of red, green and blue.
+  const uint8_t levels[9][5] = {{0x00, 0x10, 0x1F, 0x2F, 0x3F}, {0x1F, 0x27, 0x2F, 0x37, 0x3F},
+                                {0x2D, 0x31, 0x36, 0x3A, 0x3F}, {0x00, 0x07, 0x0E, 0x15, 0x1C},
+                                {0x0E, 0x11, 0x15, 0x18, 0x1C}, {0x14, 0x16, 0x18, 0x1A, 0x1C},
+                                {0x00, 0x04, 0x08, 0x0C, 0x10}, {0x08, 0x0A, 0x0C, 0x0E, 0x10},
+                                {0x0B, 0x0C, 0x0D, 0x0F, 0x10}};
+  const char* hues[24] = {"004", "104", "204", "304", "404", "403", "402", "401",
+                          "400", "410", "420", "430", "440", "340", "240", "140",
+                          "040", "041", "042", "043", "044", "034", "024", "014"};
+  for (const auto& l : levels)
+    for (const char* h : hues) want.push_back({l[h[0] - '0'], l[h[1] - '0'], l[h[2] - '0']});
+  ASSERT_EQ(want.size(), 248u);
+  // Known entries of the table.
+  EXPECT_EQ(want[56], (std::array<uint8_t, 3>{0x1F, 0x1F, 0x3F}));
+  EXPECT_EQ(want[128], (std::array<uint8_t, 3>{0x0E, 0x0E, 0x1C}));
+  EXPECT_EQ(want[247], (std::array<uint8_t, 3>{0x0B, 0x0C, 0x10}));
+  want.resize(256, {0, 0, 0});
+
+  pc::out8(0x3C8, 7);  // a palette written before the mode set is replaced
+  pc::out8(0x3C9, 1);
+  pc::set_mode(0x13);
+  pc::out8(0x3C7, 0);
+  for (int i = 0; i < 256; ++i) {
+    std::array<uint8_t, 3> got;
+    for (uint8_t& c : got) c = pc::in8(0x3C9);
+    EXPECT_EQ(got, want[size_t(i)]) << "entry " << i;
+  }
 }
 
 }  // namespace
