@@ -4,19 +4,21 @@
 
 #include <cstdio>
 
+#include "pc/pc.h"
+
 namespace vq {
 
 namespace {
 // The morph's points: a count the scene can hold and every picture present.
-std::string morph_points(const std::vector<uint8_t>& b) {
+std::string morph_points(const std::vector<uint8_t>& b, uint64_t size) {
   const uint32_t ant = b[0], pix = uint32_t(b[1] | b[2] << 8);
   if (pix < 1 || pix > 16384)
     return "point count " + std::to_string(pix) + " is not between 1 and 16384";
   if (ant < 1) return "it holds no transition";
   const uint64_t need = 3 + uint64_t(ant + 1) * 3 * pix;
-  if (b.size() < need)
+  if (size < need)
     return std::to_string(ant + 1) + " pictures of " + std::to_string(pix) + " points need " +
-           std::to_string(need) + " bytes, found " + std::to_string(b.size());
+           std::to_string(need) + " bytes, found " + std::to_string(size);
   return {};
 }
 }  // namespace
@@ -26,30 +28,13 @@ const std::vector<DataFile>& data_files() {
   static const std::vector<DataFile> files = {
       {"morph", "VELQUARY.017", 3, morph_points}, {"morph", "VELQUARY.018", 768, nullptr},
       {"dune", "VELQUARY.015", 51200, nullptr},   {"dune", "VELQUARY.016", 51200, nullptr},
-      {"dune", "VELQUARY.019", 768, nullptr},
-      {"eye", "VELQUARY.013", 65536, nullptr},
-      {"eye", "VELQUARY.014", 768, nullptr},
-      {"eye", "VELQUARY.020", 5757, nullptr},
-      {"voxel", "VELQUARY.008", 768, nullptr},
-      {"voxel", "VELQUARY.009", 65536, nullptr},
+      {"dune", "VELQUARY.019", 768, nullptr},     {"eye", "VELQUARY.013", 65536, nullptr},
+      {"eye", "VELQUARY.014", 768, nullptr},      {"eye", "VELQUARY.020", 5757, nullptr},
+      {"voxel", "VELQUARY.008", 768, nullptr},    {"voxel", "VELQUARY.009", 65536, nullptr},
       {"voxel", "VELQUARY.021", 61440, nullptr},
   };
   return files;
 }
-
-namespace {
-bool read_all(const std::string& path, std::vector<uint8_t>& out, long& size) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fseek(f, 0, SEEK_END);
-  size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  out.resize(size > 0 ? size_t(size) : 0);
-  if (!out.empty() && std::fread(out.data(), 1, out.size(), f) != out.size()) size = 0;
-  std::fclose(f);
-  return true;
-}
-}  // namespace
 
 std::string check_data(const std::string& dir) {
   const std::string how = "Run `make data` (or build/mkdata DIR) to generate the data files.\n";
@@ -57,22 +42,22 @@ std::string check_data(const std::string& dir) {
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return "velvetquarry: data folder '" + dir + "' does not exist.\n" + how;
   for (const DataFile& d : data_files()) {
-    const std::string path = dir + "/" + d.name;
-    std::vector<uint8_t> bytes;
-    long size = 0;
-    if (!read_all(path, bytes, size))
-      return "velvetquarry: data file " + std::string(d.name) + " (read by " + d.scene +
-             ") is missing in '" + dir + "': expected at least " + std::to_string(d.min_size) +
-             " bytes, found none.\n" + how;
-    if (size < long(d.min_size))
-      return "velvetquarry: data file " + std::string(d.name) + " (read by " + d.scene +
-             ") is too short: expected at least " + std::to_string(d.min_size) + " bytes, found " +
-             std::to_string(size) + ".\n" + how;
+    const std::string file =
+        "velvetquarry: data file " + std::string(d.name) + " (read by " + d.scene + ")";
+    const pc::DataFileInfo f = pc::query_data(d.name, d.check ? d.min_size : 0);
+    if (!f.found)
+      return file + " is missing in '" + dir + "': expected at least " +
+             std::to_string(d.min_size) + " bytes, found none.\n" + how;
+    if (!f.regular)
+      return file + " in '" + dir + "' is not a readable file (a folder, a pipe or a device?).\n" +
+             how;
+    if (f.size < d.min_size)
+      return file + " is too short: expected at least " + std::to_string(d.min_size) +
+             " bytes, found " + std::to_string(f.size) + ".\n" + how;
     if (d.check) {
-      const std::string why = d.check(bytes);
-      if (!why.empty())
-        return "velvetquarry: data file " + std::string(d.name) + " (read by " + d.scene +
-               ") is not usable: " + why + ".\n" + how;
+      if (f.head.size() < d.min_size) return file + " cannot be read.\n" + how;
+      const std::string why = d.check(f.head, f.size);
+      if (!why.empty()) return file + " is not usable: " + why + ".\n" + how;
     }
   }
   return {};

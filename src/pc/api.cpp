@@ -96,6 +96,9 @@ void printf(const char* fmt, ...) {
 }
 
 std::FILE* fopen_data(const char* name) { return machine().open_data(name); }
+DataFileInfo query_data(const char* name, size_t head_bytes) {
+  return machine().query_data(name, head_bytes);
+}
 
 void* farmalloc(uint32_t n) { return machine().heap().alloc(n); }
 void farfree(void* p) {

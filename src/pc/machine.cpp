@@ -1,7 +1,12 @@
 #include "pc/machine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -192,17 +197,58 @@ void Machine::print(std::string_view s) {
   }
 }
 
-std::FILE* Machine::open_data(const char* name) {
-  if (!name || !*name) return nullptr;
+// A data file by its DOS name, as given or in capitals, opened without waiting (a FIFO or a
+// device in its place must not block). -1 with `errno` set when there is none.
+int Machine::open_data_fd(const char* name) {
+  if (!name || !*name) return errno = ENOENT, -1;
   std::string n(name);
-  if (n.find_first_of("/\\:") != std::string::npos || n == "." || n == "..") return nullptr;
-  std::string path = cfg_.data_dir + "/" + n;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  if (n.find_first_of("/\\:") != std::string::npos || n == "." || n == "..")
+    return errno = ENOENT, -1;
+  int fd = ::open((cfg_.data_dir + "/" + n).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
     for (char& c : n) c = char(std::toupper(static_cast<unsigned char>(c)));
-    path = cfg_.data_dir + "/" + n;
-    f = std::fopen(path.c_str(), "rb");
+    fd = ::open((cfg_.data_dir + "/" + n).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   }
+  return fd;
+}
+
+DataFileInfo Machine::query_data(const char* name, size_t head_bytes) {
+  DataFileInfo info;
+  const int fd = open_data_fd(name);
+  if (fd < 0) {
+    info.found = errno != ENOENT && errno != ENOTDIR;
+    return info;
+  }
+  info.found = true;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    info.regular = true;
+    info.size = uint64_t(st.st_size);
+    info.head.resize(size_t(std::min<uint64_t>(head_bytes, info.size)));
+    size_t got = 0;
+    while (got < info.head.size()) {
+      const ssize_t k = ::pread(fd, info.head.data() + got, info.head.size() - got, off_t(got));
+      if (k <= 0) break;
+      got += size_t(k);
+    }
+    info.head.resize(got);
+  }
+  ::close(fd);
+  return info;
+}
+
+// DOS opens files only: a folder, FIFO or device of that name is no data file.
+std::FILE* Machine::open_data(const char* name) {
+  const int fd = open_data_fd(name);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = fdopen(fd, "rb");
+  if (!f) ::close(fd);
   return f;
 }
 

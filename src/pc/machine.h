@@ -91,6 +91,7 @@ class Machine {
   [[noreturn]] void exit(int status);
   void print(std::string_view s);
   std::FILE* open_data(const char* name);
+  DataFileInfo query_data(const char* name, size_t head_bytes);
 
   FarHeap& heap() { return heap_; }
   void (*new_handler)() = nullptr;
@@ -164,6 +165,7 @@ class Machine {
   void dos_int21(Regs&);
   void check_end();
   void wait_for_shown_page(uint16_t port, uint8_t v);
+  int open_data_fd(const char* name);
 
   MachineConfig cfg_;
   Clock clock_;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc {
 
@@ -78,6 +79,16 @@ void printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Files in the current directory, opened in binary mode by their DOS name.
 // Returns nullptr when the file does not exist or the name is not a plain file name.
 std::FILE* fopen_data(const char* name);
+
+// What the start-up check needs to know of a data file, found as fopen_data finds it, without
+// reading it whole or waiting on it.
+struct DataFileInfo {
+  bool found = false;    // something of that name is there
+  bool regular = false;  // it is a file fopen_data opens (not a folder, FIFO or device)
+  uint64_t size = 0;
+  std::vector<uint8_t> head;  // its first bytes, at most as many as asked for
+};
+DataFileInfo query_data(const char* name, size_t head_bytes);
 
 // Far heap: blocks at a paragraph boundary plus 4, within the memory budget.
 // Returns nullptr when the budget is exhausted.

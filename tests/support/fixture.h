@@ -18,8 +18,12 @@
 namespace vqtest {
 
 // The build's generated data folder (make test generates it first).
-inline std::string data_dir() { return std::string(VQ_BINARY_DIR) + "/data"; }
-inline std::string binary(const std::string& name) { return std::string(VQ_BINARY_DIR) + "/" + name; }
+inline std::string data_dir() {
+  return std::string(VQ_BINARY_DIR) + "/data";
+}
+inline std::string binary(const std::string& name) {
+  return std::string(VQ_BINARY_DIR) + "/" + name;
+}
 
 inline pc::MachineConfig virtual_config(const std::string& profile = "vlb") {
   pc::MachineConfig c;
@@ -71,8 +75,28 @@ struct CliResult {
   std::string err;  // standard error
 };
 
-// Runs build/velvetquarry (or another built program) with arguments, no shell involved.
-CliResult run_cli(const std::vector<std::string>& args, const std::string& program = "velvetquarry");
+// build/velvetquarry (or another built program) started with arguments, no shell involved,
+// standard input from /dev/null and its output collected.
+class Child {
+ public:
+  explicit Child(const std::vector<std::string>& args, const std::string& program = "velvetquarry");
+  ~Child();
+  int pid() const { return pid_; }
+  void signal(int sig) const;
+  // Waits for the end; after `timeout_s` seconds (0: no limit) the program is killed and the
+  // status says so (128 + 9).
+  CliResult wait(double timeout_s = 0);
+  // The text it has written to standard error so far.
+  std::string err_so_far() const;
+
+ private:
+  std::string dir_;
+  int pid_ = -1;
+};
+
+// Runs the program to its end (killed after `timeout_s` seconds unless 0).
+CliResult run_cli(const std::vector<std::string>& args, const std::string& program = "velvetquarry",
+                  double timeout_s = 0);
 
 // A fresh temporary folder, removed when the object goes.
 class TempDir {

@@ -1,0 +1,68 @@
+// The start-up data check and the program's file opens against what can stand in a data
+// file's place: a folder, a pipe, a file far larger than any the program reads.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "picture/picture_support.h"
+
+namespace {
+
+using vqtest::picture::DataCopy;
+using vqtest::picture::read_bytes;
+
+TEST(DataFiles, WhatIsNotAPlainFileIsNamedAndNeverWaitedOn) {
+  struct Case {
+    const char* what;
+    const char* file;
+    void (*make)(const std::string& path);
+    std::vector<std::string> args;
+    int status;
+    const char* says;  // on standard error; nullptr: nothing asked
+  };
+  const Case cases[] = {
+      {"folder",
+       "VELQUARY.018",
+       [](const std::string& p) { std::filesystem::create_directory(p); },
+       {},
+       1,
+       "not a readable file"},
+      {"pipe",
+       "VELQUARY.009",
+       [](const std::string& p) { mkfifo(p.c_str(), 0644); },
+       {},
+       1,
+       "not a readable file"},
+      // Passes the check; the song player finds no song file (status 1, as when it is missing).
+      {"pipe as the song",
+       "VELQUARY.200",
+       [](const std::string& p) { mkfifo(p.c_str(), 0644); },
+       {"-GUS"},
+       1,
+       nullptr},
+      // Only the first bytes are ever read: the run goes on.
+      {"huge",
+       "VELQUARY.018",
+       [](const std::string& p) { std::filesystem::resize_file(p, uint64_t(64) << 30); },
+       {"--quit-after", "0.5"},
+       0,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    DataCopy dir;
+    const std::string path = dir.file(c.file);
+    if (std::string(c.what) != "huge") std::filesystem::remove(path);
+    c.make(path);
+    std::vector<std::string> args{"--headless", "--data", dir.path()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = vqtest::run_cli(args, "velvetquarry", 60);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    if (c.says) {
+      EXPECT_NE(r.err.find(c.file), std::string::npos) << c.what << ": " << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
+    }
+  }
+}
+
+}  // namespace
