@@ -21,6 +21,17 @@ std::string morph_points(const std::vector<uint8_t>& b, uint64_t size) {
            std::to_string(need) + " bytes, found " + std::to_string(size);
   return {};
 }
+
+// The zoom's chunk lengths: VELQUARY.005 must hold all the chunks they add up to.
+std::string zoom_chunks(const std::vector<uint8_t>& b, uint64_t) {
+  uint64_t sum = 0;
+  for (int k = 0; k < 33; ++k) sum += uint32_t(b[2 * k] | b[2 * k + 1] << 8);
+  const pc::DataFileInfo chunks = pc::query_data("VELQUARY.005", 0);
+  if (chunks.size < sum)
+    return "its 33 chunk lengths add up to " + std::to_string(sum) +
+           " bytes, but VELQUARY.005 holds " + std::to_string(chunks.size);
+  return {};
+}
 }  // namespace
 
 const std::vector<DataFile>& data_files() {
@@ -31,7 +42,9 @@ const std::vector<DataFile>& data_files() {
       {"dune", "VELQUARY.019", 768, nullptr},     {"eye", "VELQUARY.013", 65536, nullptr},
       {"eye", "VELQUARY.014", 768, nullptr},      {"eye", "VELQUARY.020", 5757, nullptr},
       {"voxel", "VELQUARY.008", 768, nullptr},    {"voxel", "VELQUARY.009", 65536, nullptr},
-      {"voxel", "VELQUARY.021", 61440, nullptr},
+      {"voxel", "VELQUARY.021", 61440, nullptr},  {"zoom", "VELQUARY.004", 14720, nullptr},
+      {"zoom", "VELQUARY.011", 768, nullptr},     {"zoom", "VELQUARY.006", 36864, nullptr},
+      {"zoom", "VELQUARY.005", 0, nullptr},       {"zoom", "VELQUARY.007", 66, zoom_chunks},
   };
   return files;
 }

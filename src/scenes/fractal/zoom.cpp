@@ -1,8 +1,164 @@
 #include "scenes/fractal/zoom.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "machine/seg.h"
+#include "machine/timer.h"
+#include "main/driver.h"
+#include "main/timeline.h"
+#include "pc/pc.h"
+#include "scenes/fractal/drawzoom.h"
+#include "scenes/fractal/zoomcode.h"
+#include "scenes/voxel/copper.h"
+#include "video/vx.h"
+#include "video/xgraf.h"
+
 namespace vq {
 
-// Not built yet: the scene gives its slot back at once.
-void zoom() {}
+uint8_t *frac1 = nullptr, *frac2 = nullptr, *frac3 = nullptr;
+uint8_t* bitdata[zoom_chunks];
+uint16_t datalengths[zoom_chunks];
+uint16_t csdata = 0;
+
+namespace {
+constexpr uint32_t plane_bytes = 0xC000;
+constexpr uint32_t copper_room = 36864;  // the ray table's bytes; the rest is fetch slack
+constexpr int frames = 1564;
+constexpr int32_t slot_begin = timeline::kZoomBegin, slot_end = timeline::kZoomEnd;
+
+// The start-up check vouches for the files; a short one still reads zeros, never garbage.
+struct DataFile {
+  explicit DataFile(const char* name) : f(pc::fopen_data(name)) {}
+  ~DataFile() {
+    if (f) std::fclose(f);
+  }
+  uint8_t byte() {
+    const int c = f ? std::fgetc(f) : EOF;
+    return uint8_t(c == EOF ? 0 : c);
+  }
+  void read(uint8_t* to, size_t n) {
+    const size_t got = f ? std::fread(to, 1, n, f) : 0;
+    std::memset(to + got, 0, n - got);
+  }
+  std::FILE* f;
+};
+
+void loadchunks() {
+  uint32_t total = 0;
+  DataFile f("VELQUARY.005");
+  for (int k = 0; k < zoom_chunks; ++k) {
+    const uint32_t at = total, store = uint32_t(datalengths[k]) + chunk_spare;
+    total += store;
+    if (total < copper_room) {
+      bitdata[k] = copper_32 + at;
+      ++csdata;
+    } else {
+      bitdata[k] = static_cast<uint8_t*>(pc::farmalloc(store));
+      if (!bitdata[k]) newhandler();
+    }
+    f.read(bitdata[k], datalengths[k]);
+    // The spare bytes read as 0 bits, whatever the area held before.
+    std::memset(bitdata[k] + datalengths[k], 0, chunk_spare);
+  }
+}
+
+void freechunks() {
+  for (int k = csdata; k < zoom_chunks; ++k)
+    if (bitdata[k]) pc::farfree(bitdata[k]);
+  for (uint8_t*& b : bitdata) b = nullptr;
+}
+
+void waitfor(float when, int32_t& akkurat) {
+  do akkurat = timer.elapsed(musicstart, uint32_t(timer.readtimer()));
+  while (float(akkurat) < when);
+}
+}  // namespace
+
+void setupzoompage() {
+  vx.blockfill(0, 30000, 0);
+  vx.blockfill(30000, 65535, 0);
+  vx.setoffset(0);
+}
+
+void zoom() {
+  csdata = 0;
+  zoomvramptr = 0xA000;
+  for (uint8_t*& b : bitdata) b = nullptr;
+  pc::out16(0x3D4, 0x4309);  // each row four scan lines tall: 120 rows fill the screen
+  seg_C plane1(plane_bytes), plane2(plane_bytes), plane3(plane_bytes);
+  frac1 = plane1.ptr;
+  frac2 = plane2.ptr;
+  frac3 = plane3.ptr;
+  {
+    static uint8_t table[skr_used];
+    DataFile f("VELQUARY.004");
+    for (uint8_t& b : table) b = f.byte();
+    loadtwist(table);
+  }
+  setupzoompage();
+  for (uint8_t* p : {frac1, frac2, frac3}) std::memset(p, 0, plane_bytes);
+  setpalette("VELQUARY.011");
+  {
+    DataFile f("VELQUARY.006");
+    for (int i = 0; i < 192 * 192; ++i) frac1[(i % 192) * 256 + i / 192] = f.byte();
+  }
+  {
+    DataFile f("VELQUARY.007");
+    uint8_t raw[2 * zoom_chunks];
+    f.read(raw, sizeof raw);
+    for (int k = 0; k < zoom_chunks; ++k)
+      datalengths[k] = uint16_t(raw[2 * k] | raw[2 * k + 1] << 8);
+  }
+  loadchunks();
+  for (int s = 0; s < 12; ++s) roughsplit(frac1, frac2, s);
+  for (int no = 0; no < 36; ++no) finemask(bitdata[0], frac2, no, datalengths[0]);
+
+  int fno = 0;
+  float hitto = float(slot_begin);
+  const float per = float(double(slot_end - slot_begin) / frames);
+  int32_t akkurat = 0;
+  bool done = false;
+  for (int runde = 0; runde < zoom_chunks && !done; ++runde) {
+    // The level built in the last cycle is never shown: it has no chunk.
+    const int next = runde + 1;
+    for (int tune = 0; tune < 48; ++tune) {
+      ++fno;
+      if (tune < 12)
+        roughsplit(frac2, frac3, tune);
+      else if (next < zoom_chunks)
+        finemask(bitdata[next], frac3, tune - 12, datalengths[next]);
+      const int n = 48 * runde + tune;
+      if (n == 0) {
+        vx.setoffset(uint16_t((zoomvramptr - 0xA000) * 16 + 0x4B00));
+        drawzoom(frac1, frac2, 0);
+        switchpage(0xA000, 0xA4B0, 0);
+      } else {
+        if (n == 1) waitfor(float(slot_begin), akkurat);
+        drawzoom(frac1, frac2, n);
+      }
+      vx.setoffset(uint16_t((zoomvramptr - 0xA000) * 16));
+      zoomvramptr = uint16_t(zoomvramptr + 0x4B0);
+      if (zoomvramptr == 0xAE10) zoomvramptr = 0xA000;
+      waitfor(hitto, akkurat);
+      hitto = hitto + per;
+      if (akkurat > slot_end) {
+        modex(0);
+        done = true;
+        break;
+      }
+      if (fno == frames) {
+        done = true;
+        break;
+      }
+    }
+    uint8_t* old = frac1;
+    frac1 = frac2;
+    frac2 = frac3;
+    frac3 = old;
+  }
+  freechunks();
+  pc::out16(0x3D4, 0x4109);
+}
 
 }  // namespace vq

@@ -1,0 +1,18 @@
+// The zoom's pictures: the Mandelbrot set about a point whose neighbourhood spirals at
+// every scale, each level twice the magnification of the one before about the same centre.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace mkdata::zoom {
+
+constexpr int kSide = 192;   // a level is kSide x kSide pixels
+constexpr int kLevels = 34;  // level 0 and the 33 that the chunks make
+constexpr int kRamp = 255;   // colours 1..255 cycle smoothly; 0 is the set and its edge
+
+// Palette indices of one level, pixel (x, y) at y * kSide + x. Level L + 1 shows the
+// central half of level L (texel F of it at 48 + F / 2 of level L).
+std::vector<uint8_t> render_level(int level);
+
+}  // namespace mkdata::zoom
