@@ -1,8 +1,142 @@
 #include "scenes/scroller/flamscrl.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "machine/blockcopy.h"
+#include "machine/helpers.h"
+#include "machine/seg.h"
+#include "machine/tickint.h"
+#include "main/driver.h"
+#include "music/midiout.h"
+#include "pc/pc.h"
+#include "scenes/scroller/flame.h"
+#include "scenes/scroller/layout.h"
+#include "scenes/scroller/scrdraw.h"
+#include "scenes/scroller/stripe.h"
+#include "video/xgraf.h"
+
 namespace vq {
 
-// Not built yet: the scene gives its slot back at once.
-void flamscrl() {}
+namespace {
+using namespace scroller;
+
+// A missing or short file reads as zeros past its end (the start-up check names it first).
+struct Reader {
+  explicit Reader(const char* name) : f(pc::fopen_data(name)) {}
+  ~Reader() {
+    if (f) std::fclose(f);
+  }
+  uint8_t byte() {
+    const int c = f ? std::fgetc(f) : EOF;
+    return uint8_t(c == EOF ? 0 : c);
+  }
+  std::FILE* f;
+};
+
+void loaddata(uint8_t* flamme, uint8_t* data) {
+  {
+    Reader r("VELQUARY.101");
+    for (int i = 0; i < 14 * 256; ++i) data[i] = r.byte();
+  }
+  {
+    Reader r("VELQUARY.104");
+    for (int i = 0; i < 32; ++i) r.byte();
+    for (uint8_t& c : rgb) c = uint8_t(r.byte() >> 2);
+  }
+  Reader r("VELQUARY.103");
+  for (int row = 0, at = kFontAt; row < 420; ++row) {
+    for (int b = 0; b < 19; ++b) {
+      const uint8_t c = r.byte();
+      if (b >= 1 && b <= 15) flamme[at] = data[at] = c, ++at;
+    }
+  }
+}
+
+void map_mask(uint8_t m) {
+  pc::out8(0x3C4, 2);
+  pc::out8(0x3C5, m);
+}
+
+void clearvideo() {
+  map_mask(0x0F);
+  frame();
+  for (uint32_t off = 0; off < 65536; ++off) pc::vwrite(uint16_t(off), 0);
+}
+}  // namespace
+
+void flamscrl() {
+  uint8_t text[33] = " WELCOME TO THE VELVETQUARRY    ";
+  uint8_t randtab[256];
+  for (uint8_t& r : randtab) r = uint8_t(48 + 16 * random(2));
+
+  seg_C flamme(65536), data(65536), linja(20);
+  std::memset(flamme.ptr, 0, 65535);
+  loaddata(flamme.ptr, data.ptr);
+  clearvideo();
+  setlogwidth(352);
+  setpalette();
+
+  seg_C rle(35);
+  rle.ptr[0] = 0;
+  uint8_t* records = flamme.ptr + kRecordsAt;
+  for (int j = 0; j < kDrawn; ++j) std::memcpy(records + kRecordLen * j, rle.ptr, kRecordLen);
+
+  const int size = int(std::strlen(reinterpret_cast<char*>(text)));
+  for (int i = 0; i < size; ++i)
+    if (text[i] == ' ') text[i] = 0x40;
+
+  constexpr int startframe = 10;
+  int frames = 0, bokstavnr = 0, bokstavln = 0, maskpos = 0;
+  uint8_t frame_byte = 0, doit = 0, dec_it = 0;
+  uint16_t aa = 0, pb = 0;
+  while (bokstavnr < size - 1) {
+    ++frames;
+    frame_byte = uint8_t(frame_byte + 17);
+    pb ^= kPage;
+    doit ^= 1;
+    if (doit) {
+      dec_it ^= 1;
+      updateflame(flamme.ptr, dec_it);
+      seedflame(flamme.ptr, randtab, frame_byte, frames > startframe && bokstavnr < size - 7);
+    }
+    const int blockpos = aa & 3;
+    if (blockpos == 0) {
+      bokstavln = (bokstavln + 1) % 15;
+      if (bokstavln == 0) bokstavnr = (bokstavnr + 1) % size;
+      bokstavln += (text[bokstavnr] - 64) * 15;
+      maskpos = (maskpos + 1) % 15;
+      int adr = (text[bokstavnr] - 64) * 225 + maskpos * 15;
+      if (adr == 0) adr = 15;
+      // The line before this one: its stripe lands under the column drawn two frames ago.
+      for (int y = 0; y < kStripeCells; ++y) linja.ptr[y] = flamme.ptr[kFontAt + adr - 12 + y];
+      compilemask(linja.ptr, rle.ptr);
+    }
+    std::memcpy(records + kRecordLen * 80, rle.ptr, kRecordLen);
+    std::memcpy(records + kRecordLen * 81, rle.ptr, kRecordLen);
+    movef32(records);
+
+    // The song's own call, and no second one from the tick interrupt meanwhile.
+    callmidi = 0;
+    if (guson) smidigo();
+    frame();
+    callmidi = guson;
+
+    drawflame(flamme.ptr, uint16_t(aa + pb));
+    if (blockpos == 0) {
+      const uint8_t* line = data.ptr + kFontAt + bokstavln * 15;
+      drawcolumn(data.ptr, line, uint16_t(aa + pb));
+      pb ^= kPage;
+      drawcolumn(data.ptr, line, uint16_t(aa + pb));
+      pb ^= kPage;
+    }
+    aa = uint16_t(aa + 2);
+    xoffset(uint16_t(aa + pb));
+  }
+
+  clearvideo();
+  setlogwidth(320);
+  xoffset(0);
+}
 
 }  // namespace vq
