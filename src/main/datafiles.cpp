@@ -37,17 +37,17 @@ std::string zoom_chunks(const std::vector<uint8_t>& b, uint64_t) {
 const std::vector<DataFile>& data_files() {
   // Scenes add their files here as they join the sequence.
   static const std::vector<DataFile> files = {
-      {"morph", "VELQUARY.017", 3, morph_points}, {"morph", "VELQUARY.018", 768, nullptr},
-      {"dune", "VELQUARY.015", 51200, nullptr},   {"dune", "VELQUARY.016", 51200, nullptr},
-      {"dune", "VELQUARY.019", 768, nullptr},     {"eye", "VELQUARY.013", 65536, nullptr},
-      {"eye", "VELQUARY.014", 768, nullptr},      {"eye", "VELQUARY.020", 5757, nullptr},
-      {"flamscrl", "VELQUARY.101", 3584, nullptr},
-      {"flamscrl", "VELQUARY.103", 7980, nullptr},
-      {"flamscrl", "VELQUARY.104", 800, nullptr},
-      {"voxel", "VELQUARY.008", 768, nullptr},    {"voxel", "VELQUARY.009", 65536, nullptr},
-      {"voxel", "VELQUARY.021", 61440, nullptr},  {"zoom", "VELQUARY.004", 14720, nullptr},
-      {"zoom", "VELQUARY.011", 768, nullptr},     {"zoom", "VELQUARY.006", 36864, nullptr},
-      {"zoom", "VELQUARY.005", 0, nullptr},       {"zoom", "VELQUARY.007", 66, zoom_chunks},
+      {"morph", "VELQUARY.017", 3, morph_points},  {"morph", "VELQUARY.018", 768, nullptr},
+      {"dune", "VELQUARY.015", 51200, nullptr},    {"dune", "VELQUARY.016", 51200, nullptr},
+      {"dune", "VELQUARY.019", 768, nullptr},      {"eye", "VELQUARY.013", 65536, nullptr},
+      {"eye", "VELQUARY.014", 768, nullptr},       {"eye", "VELQUARY.020", 5757, nullptr},
+      {"flamscrl", "VELQUARY.101", 3584, nullptr}, {"flamscrl", "VELQUARY.103", 7980, nullptr},
+      {"flamscrl", "VELQUARY.104", 800, nullptr},  {"voxel", "VELQUARY.008", 768, nullptr},
+      {"voxel", "VELQUARY.009", 65536, nullptr},   {"voxel", "VELQUARY.021", 61440, nullptr},
+      {"zoom", "VELQUARY.004", 14720, nullptr},    {"zoom", "VELQUARY.011", 768, nullptr},
+      {"zoom", "VELQUARY.006", 36864, nullptr},    {"zoom", "VELQUARY.005", 0, nullptr},
+      {"zoom", "VELQUARY.007", 66, zoom_chunks},   {"surface", "VELQUARY.002", 65536, nullptr},
+      {"surface", "VELQUARY.003", 768, nullptr},
   };
   return files;
 }

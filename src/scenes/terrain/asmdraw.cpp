@@ -1,0 +1,87 @@
+#include "scenes/terrain/asmdraw.h"
+
+#include "pc/pc.h"
+
+namespace vq {
+
+uint16_t SWAPT[528];
+uint16_t* sw_ptr = SWAPT;
+const uint8_t* MAPSEG = nullptr;
+uint8_t* WINSEG = nullptr;
+uint16_t SWX = 0, SWY = 0;
+const uint8_t* DRWIN = nullptr;
+uint16_t DRU = 0, DRV = 0, DRDU = 0, DRDV = 0;
+uint16_t DRSEG = 0xA000, DROFF = 39;
+
+namespace {
+// Start of row `in_tile` (cells, 0..7, times 256) of the tile at tile column tx, row ty; the
+// tile map is addressed with a 16-bit offset, as the segment holds it.
+inline const uint8_t* tile_row(uint16_t tx, uint16_t ty, uint16_t in_tile) {
+  const uint8_t t = MAPSEG[uint16_t(ty * 256 + tx)];
+  return MAPSEG + uint16_t(SWAPT[t] + in_tile);
+}
+}  // namespace
+
+void hswap() {
+  uint8_t* row = WINSEG + (uint16_t(SWY & 0xFF) << 8);
+  uint8_t col = uint8_t(SWX);
+  const uint16_t in_tile = uint16_t((SWY & 7) << 8);
+  uint16_t tx = uint16_t(SWX >> 3);
+  const uint16_t ty = uint16_t(SWY >> 3);
+  const int first = SWX & 7;
+  // The rest of the first tile's row, 31 whole tile rows, then the head of the next tile.
+  const uint8_t* src = tile_row(tx, ty, in_tile);
+  for (int i = first; i < 8; ++i) row[col++] = src[i];
+  for (int t = 0; t < 31; ++t) {
+    src = tile_row(++tx, ty, in_tile);
+    for (int i = 0; i < 8; ++i) row[col++] = src[i];
+  }
+  if (first) {
+    src = tile_row(++tx, ty, in_tile);
+    for (int i = 0; i < first; ++i) row[col++] = src[i];
+  }
+}
+
+void vswap() {
+  uint8_t* column = WINSEG + (SWX & 0xFF);
+  uint8_t r = uint8_t(SWY);
+  const uint16_t tx = uint16_t(SWX >> 3), in_tile = uint16_t(SWX & 7);
+  uint16_t ty = uint16_t(SWY >> 3);
+  const int first = SWY & 7;
+  auto put = [&](int from, int to) {
+    const uint8_t* src = tile_row(tx, ty, in_tile);
+    for (int i = from; i < to; ++i) column[r++ << 8] = src[i << 8];
+  };
+  put(first, 8);
+  for (int t = 0; t < 31; ++t) {
+    ++ty;
+    put(0, 8);
+  }
+  if (first) {
+    ++ty;
+    put(0, first);
+  }
+}
+
+void draw80() {
+  // Columns 39 down to 0, then 40 to 79: both walks start from the row's centre sample.
+  const uint16_t base = uint16_t((DRSEG - 0xA000) << 4);
+  uint16_t u = DRU, v = DRV;
+  uint16_t at = uint16_t(base + DROFF);
+  for (int b = 39; b >= 0; --b) {
+    pc::vwrite(at--, DRWIN[(v & 0xFF00) | (u >> 8)]);
+    u = uint16_t(u - DRDU);
+    v = uint16_t(v - DRDV);
+  }
+  u = uint16_t(DRU + DRDU);
+  v = uint16_t(DRV + DRDV);
+  at = uint16_t(base + DROFF + 1);
+  for (int b = 40; b < 80; ++b) {
+    pc::vwrite(at++, DRWIN[(v & 0xFF00) | (u >> 8)]);
+    u = uint16_t(u + DRDU);
+    v = uint16_t(v + DRDV);
+  }
+  DROFF = uint16_t(DROFF + 80);
+}
+
+}  // namespace vq

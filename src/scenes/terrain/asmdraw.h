@@ -1,0 +1,33 @@
+// The terrain renderer's inner loops: window rows and columns copied from the tiled world,
+// and one screen row sampled from a window. They take their inputs from the variables
+// below, set by the caller just before each call.
+#pragma once
+
+#include <cstdint>
+
+namespace vq {
+
+// Offset in the world file of each tile's top-left cell; 528 reserved, 256 used.
+extern uint16_t SWAPT[528];
+extern uint16_t* sw_ptr;  // its far address, as the renderer exports it
+
+// hswap / vswap: world cells into a camera window.
+extern const uint8_t* MAPSEG;  // the world file: tile map, then the tile store
+extern uint8_t* WINSEG;        // the window, (y mod 256) x 256 + (x mod 256)
+extern uint16_t SWX, SWY;      // world column and row of the first cell, in cells
+
+// The 256 cells (SWX.., SWY) into window row SWY mod 256, wrapping along the row.
+void hswap();
+// The 256 cells (SWX, SWY..) into window column SWX mod 256, wrapping down the column.
+void vswap();
+
+// draw80: one screen row in the planes the Map Mask selects.
+extern const uint8_t* DRWIN;  // the window sampled
+extern uint16_t DRU, DRV;     // 8.8 window position of byte column 39
+extern uint16_t DRDU, DRDV;   // step per byte column
+extern uint16_t DRSEG;        // segment of the video page
+extern uint16_t DROFF;        // offset of byte column 39 of the row; left at the next row's
+
+void draw80();
+
+}  // namespace vq

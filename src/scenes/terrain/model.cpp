@@ -1,0 +1,217 @@
+#include "scenes/terrain/model.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "main/driver.h"
+#include "pc/pc.h"
+#include "scenes/terrain/asmdraw.h"
+#include "video/xgraf.h"
+
+namespace vq {
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+
+// Keeps the window, which starts 128 cells before the position, inside the world, so that no
+// cell outside it is ever read.
+int32_t inside(int32_t v, int32_t hi) {
+  return v < kMinPos ? kMinPos : v > hi ? hi : v;
+}
+
+int16_t trunc16(float v) {
+  return int16_t(int32_t(v));
+}
+
+void set_mask(uint8_t planes) {
+  pc::out8(0x3C4, 2);
+  pc::out8(0x3C5, planes);
+}
+}  // namespace
+
+cam_C::cam_C() : area(65536) {}
+
+void cam_C::setangle() {
+  camx = 4230;
+  camz = 4485;
+  maxz = 3650;
+}
+
+model_C::model_C() : map(65536) {
+  pc::set_new_handler(+[] { newhandler(); });
+  allwlen = static_cast<uint16_t*>(pc::heap_new(3 * 240 * sizeof(uint16_t)));
+  maxilen = static_cast<float*>(pc::heap_new(3 * sizeof(float)));
+  minilen = static_cast<float*>(pc::heap_new(3 * sizeof(float)));
+  // Views 1 and 2 fill fewer rows; the rest read as distance 0.
+  std::memset(allwlen, 0, 3 * 240 * sizeof(uint16_t));
+  std::memset(maxilen, 0, 3 * sizeof(float));
+  std::memset(minilen, 0, 3 * sizeof(float));
+  screenseg = 0xA000;
+  pageno = 0;
+  player[0].rc = &coor[0];
+  player[1].rc = &coor[1];
+  calclen(7000, 2885, 2250, 0, 240);
+  calclen(4485, 4230, 3650, 2, 88);
+  calclen(4485, 4230, 3650, 1, 110);
+  for (int t = 0; t < 256; ++t) SWAPT[t] = uint16_t(0xC000 + ((t & 31) << 3) + ((t & 0xE0) << 6));
+}
+
+model_C::~model_C() {
+  pc::heap_delete(allwlen);
+  pc::heap_delete(maxilen);
+  pc::heap_delete(minilen);
+}
+
+void model_C::calclen(float camz, float camx, float maxz, int camangle, int h) {
+  for (int count = h - 1; count >= 0; --count) {
+    const float d = camx - float(count) * maxz / float(h);
+    const float len = camz / d * camx;
+    if (count == h - 1) maxilen[camangle] = len;
+    allwlen[camangle * 240 + count] = uint16_t(len / maxilen[camangle] * 65535.99f);
+    if (count == 0) minilen[camangle] = float(int32_t(len));
+  }
+}
+
+void model_C::load(const char* filnavn) {
+  // A missing or short file is refused at start-up; what is not there reads as cell 0.
+  std::memset(map.ptr, 0, 65536);
+  if (std::FILE* f = pc::fopen_data(filnavn)) {
+    for (int i = 0; i < 65536; ++i) {
+      const int c = std::fgetc(f);
+      if (c == EOF) break;
+      map.ptr[i] = uint8_t(c);
+    }
+    std::fclose(f);
+  }
+  for (cam_C& c : cam) c.lastx = c.lasty = -1000000;
+}
+
+void model_C::camangle(int nview) {
+  view = uint8_t(nview);
+  for (cam_C& c : cam) {
+    c.setangle();
+    c.maxl = maxilen[view];
+    c.wlen = allwlen + 240 * view;
+  }
+}
+
+void model_C::setpos(int camno, int32_t nyx, int32_t nyy) {
+  nyx = inside(nyx, kMaxPosX);
+  nyy = inside(nyy, kMaxPosY);
+  const int32_t cx = (nyx - 32768) >> 8, cy = (nyy - 32768) >> 8;
+  MAPSEG = map.ptr;
+  WINSEG = cam[camno].area.ptr;
+  SWX = uint16_t(cx);
+  for (int32_t y = cy; y < cy + 256; ++y) {
+    SWY = uint16_t(y);
+    hswap();
+  }
+  cam[camno].lastx = cx;
+  cam[camno].lasty = cy;
+}
+
+void model_C::swapmap(uint8_t* ptr, int32_t nyx, int32_t nyy, int32_t& oldx, int32_t& oldy) {
+  nyx = inside(nyx, kMaxPosX);
+  nyy = inside(nyy, kMaxPosY);
+  const int32_t cx = (nyx - 32768) / 256, cy = (nyy - 32768) / 256;
+  const int32_t ox = oldx, oy = oldy;
+  MAPSEG = map.ptr;
+  WINSEG = ptr;
+  // Of a range of 256 or more, only the last 256 land in the window.
+  auto rows = [&](int32_t from, int32_t to) {
+    if (to - from >= 256) from = to - 255;
+    SWX = uint16_t(cx);
+    for (int32_t y = from; y <= to; ++y) {
+      SWY = uint16_t(y);
+      hswap();
+    }
+  };
+  auto columns = [&](int32_t from, int32_t to) {
+    if (to - from >= 256) from = to - 255;
+    SWY = uint16_t(cy);
+    for (int32_t x = from; x <= to; ++x) {
+      SWX = uint16_t(x);
+      vswap();
+    }
+  };
+  // 64-bit sums: the invalid corner of a fresh load is far outside the world.
+  rows(int32_t(int64_t(oy) + 256 > cy + 255 ? cy + 256 : oy + 256), cy + 255);
+  rows(cy, int32_t(int64_t(oy) - 1 < cy + 255 ? oy - 1 : cy + 255));
+  columns(int32_t(int64_t(ox) + 256 > cx + 255 ? cx + 256 : ox + 256), cx + 255);
+  columns(cx, int32_t(int64_t(ox) - 1 < cx + 255 ? ox - 1 : cx + 255));
+  oldx = cx;
+  oldy = cy;
+}
+
+void model_C::draw() {
+  drawover(coor[0].x, coor[0].y);
+}
+
+void model_C::drawover(int32_t xposl, int32_t yposl) {
+  xposl = inside(xposl, kMaxPosX);
+  yposl = inside(yposl, kMaxPosY);
+  cam_C& c = cam[0];
+  swapmap(c.area.ptr, xposl, yposl, c.lastx, c.lasty);
+  const float phi = float(c.angle) * kPi / 4096;
+  const float co = std::cos(phi), si = std::sin(phi);
+  const float len = c.maxl;
+  const int32_t wdx = trunc16(len * co), wdy = trunc16(len * si);
+  const int32_t wnx = trunc16(-si * 32767), wny = trunc16(co * 32767);
+  const uint16_t ex = uint16_t(uint16_t(xposl) + trunc16(-len * co / 3));
+  const uint16_t ey = uint16_t(uint16_t(yposl) + trunc16(-len * si / 3));
+
+  struct Row {
+    uint16_t lx, ly, qinx, qiny;
+    int32_t winx80, winy80;
+  };
+  Row rows[240];
+  for (int i = 0; i < 240; ++i) {
+    const int32_t w = c.wlen[i];
+    const int32_t idx = w * wdx / 65536, idy = w * wdy / 65536;
+    Row& r = rows[i];
+    r.winx80 = w * wnx / 65536;
+    r.winy80 = w * wny / 65536;
+    r.lx = uint16_t(ex + idx);
+    r.ly = uint16_t(ey + idy);
+    r.qinx = uint16_t(r.winx80 / 80);
+    r.qiny = uint16_t(r.winy80 / 80);
+  }
+
+  // One pass per plane, or per pair of planes on slow machines: the Map Mask changes at most
+  // four times a frame. Each plane samples its quarter of a byte-column step along the row.
+  struct Pass {
+    uint8_t fast_mask, slow_mask;
+    int32_t div;  // offset along the row: win / div; 0 for none
+  };
+  constexpr Pass passes[4] = {{0x1, 0x3, 0}, {0x2, 0, 320}, {0x4, 0xC, 160}, {0x8, 0, 107}};
+  const bool fast = relspeed >= 200;
+  DRWIN = c.area.ptr;
+  DRSEG = screenseg;
+  for (const Pass& p : passes) {
+    const uint8_t mask = fast ? p.fast_mask : p.slow_mask;
+    if (!mask) continue;
+    set_mask(mask);
+    DROFF = 39;
+    for (int i = 239; i >= 0; --i) {
+      const Row& r = rows[i];
+      DRU = uint16_t(r.lx + (p.div ? r.winx80 / p.div : 0));
+      DRV = uint16_t(r.ly + (p.div ? r.winy80 / p.div : 0));
+      DRDU = r.qinx;
+      DRDV = r.qiny;
+      draw80();
+    }
+  }
+}
+
+void model_C::newpage() {
+  yoffset((screenseg - 0xA000) / 5);
+  screenseg = uint16_t(screenseg + 0x4B0);
+  ++pageno;
+  if (screenseg == 0xAE10) {
+    screenseg = 0xA000;
+    pageno = 0;
+  }
+}
+
+}  // namespace vq
