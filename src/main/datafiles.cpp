@@ -47,7 +47,8 @@ const std::vector<DataFile>& data_files() {
       {"zoom", "VELQUARY.004", 14720, nullptr},    {"zoom", "VELQUARY.011", 768, nullptr},
       {"zoom", "VELQUARY.006", 36864, nullptr},    {"zoom", "VELQUARY.005", 0, nullptr},
       {"zoom", "VELQUARY.007", 66, zoom_chunks},   {"surface", "VELQUARY.002", 65536, nullptr},
-      {"surface", "VELQUARY.003", 768, nullptr},
+      {"surface", "VELQUARY.003", 768, nullptr},   {"ifs", "VELQUARY.010", 64000, nullptr},
+      {"ifs", "VELQUARY.022", 768, nullptr},
   };
   return files;
 }

@@ -8,6 +8,7 @@
 #include "main/driver.h"
 #include "music/midihack.h"
 #include "music/midiout.h"
+#include "scenes/fractal/ifs.h"
 #include "scenes/voxel/voxel.h"
 #include "video/vx.h"
 #include "video/xgraf.h"
@@ -25,6 +26,7 @@ void program_reset() {
   pressed = nullptr;
   oldkbdhandler = {};
   voxel_reset();
+  ifs_reset();
 }
 
 namespace {

@@ -1,8 +1,184 @@
 #include "scenes/fractal/ifs.h"
 
-namespace vq {
+#include <cmath>
+#include <cstdio>
 
-// Not built yet: the scene gives its slot back at once.
-void ifs() {}
+#include "machine/helpers.h"
+#include "machine/keyscan.h"
+#include "machine/seg.h"
+#include "machine/timer.h"
+#include "main/driver.h"
+#include "main/timeline.h"
+#include "pc/pc.h"
+#include "scenes/fractal/asmifs.h"
+#include "video/xgraf.h"
+
+namespace vq {
+namespace ifstree {
+
+int16_t lbend[7], rbend[7];
+uint16_t lfac[7], rfac[7];
+float sizefac = 0, async = 0, rfac1 = 0, rfac2 = 0;
+int16_t number = 3;
+int16_t* sintab = nullptr;
+int16_t* costab = nullptr;
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr uint8_t kF1 = 0x3B, kLeft = 0x4B, kRight = 0x4D;
+
+// The spin: carried over from one pass of the show to the next.
+float dv = 0, ddv = 0;
+
+// The low byte of a whole angle, however far the spin has wound it.
+int angle(float a) {
+  return int(std::fmod(std::trunc(double(a)), 256.0)) & 255;
+}
+
+void loadbackground(uint8_t* orig) {
+  std::FILE* f = pc::fopen_data("VELQUARY.010");
+  for (int i = 0; i < 64000; ++i) {
+    const int c = f ? std::fgetc(f) : EOF;
+    // The first and the last row stay black, whatever the file holds.
+    orig[i] = i < 320 || i >= 63680 || c == EOF ? 0 : uint8_t(c);
+  }
+  if (f) std::fclose(f);
+}
+}  // namespace
+
+void maketables(int16_t* sin_out, int16_t* cos_out) {
+  for (int i = 0; i < 256; ++i) {
+    sin_out[i] = int16_t(std::trunc(std::sin(2 * kPi * i / 256) * 256));
+    cos_out[i] = int16_t(std::trunc(std::cos(2 * kPi * i / 256) * 256));
+  }
+}
+
+int16_t turn(float pro) {
+  float p = pro;
+  if (p < 0.4) p = float(p - 0.1);
+  if (p < 0) p = 0;
+  if (p > 0.5) p = float(1 - p);
+  if (p < 0.05) return 0;
+  if (p > 0.1) return 200;
+  return int16_t(std::trunc(200 * std::sin((p - 0.05) * 31.41592653589793)));
+}
+
+void scale(const uint8_t* ptr, uint8_t* to, int number) {
+  number &= ~1;
+  const int blanks = (200 - number) / 2;
+  if (blanks) {
+    asmifs::writepage32 = to;
+    asmifs::blanker(uint16_t(blanks));
+  }
+  if (number) {
+    const uint16_t jump = uint16_t(51200 / number);
+    uint16_t first = 0;
+    for (int k = 0; k < number; ++k) {
+      const int line = first >> 8;
+      first = uint16_t(first + jump);
+      asmifs::onestrip(ptr + line * 320, to + (blanks + k) * 256);
+    }
+  }
+  if (blanks) {
+    asmifs::writepage32 = to + (200 - blanks) * 256;
+    asmifs::blanker(uint16_t(blanks));
+  }
+}
+
+void setparameters(float pro) {
+  sizefac = float(std::pow(double(pro), 0.05));
+  async = pro / 40;
+  pro = float(std::pow(double(pro), 1.2));
+  float s = 1.0f;
+  for (int c = 0; c < 7; ++c) {
+    const double q = double(c * async + pro);
+    lbend[c] = int16_t(std::trunc(std::sin(q * rfac1) * 130 / number));
+    rbend[c] = int16_t(std::trunc(std::sin(q * rfac2) * -100 / number));
+    lfac[c] = uint16_t(std::trunc((std::sin(q * 57) * 6000 + 52768) * s));
+    rfac[c] = uint16_t(std::trunc((std::sin(q * 39) * 6000 + 52768) * s));
+    s = sizefac * s;
+  }
+}
+
+void drawifs(uint16_t xp, uint16_t yp, int vin, uint16_t leng, int level) {
+  vin &= 255;
+  asmifs::ifsx = xp;
+  asmifs::ifsy = yp;
+  asmifs::ifsdx = costab[vin];
+  asmifs::ifsdy = sintab[vin];
+  asmifs::ifslen = leng;
+  asmifs::ifslev = uint8_t(level);
+  asmifs::asmifs();
+  if (level == 7) return;
+  // Both children start where this branch ended.
+  const uint16_t x = asmifs::ifsx, y = asmifs::ifsy;
+  drawifs(x, y, vin + lbend[level], uint16_t(uint32_t(leng) * lfac[level] >> 16), level + 1);
+  drawifs(x, y, vin + rbend[level], uint16_t(uint32_t(leng) * rfac[level] >> 16), level + 1);
+}
+
+void drawpage(const uint8_t* orig) {
+  asmifs::drawpage32(orig);
+}
+
+}  // namespace ifstree
+
+void ifs_reset() {
+  ifstree::dv = 0;
+  ifstree::ddv = 0;
+}
+
+void ifs() {
+  using namespace ifstree;
+  seg_C orig(64000);
+  seg_C buffer(65536);
+  seg_C sins(512);
+  seg_C coss(512);
+  sintab = reinterpret_cast<int16_t*>(sins.ptr);
+  costab = reinterpret_cast<int16_t*>(coss.ptr);
+  maketables(sintab, costab);
+  loadbackground(orig.ptr);
+  mode13();
+  setpalette("VELQUARY.022");
+  number = random(100) > 80 ? 5 : 3;
+  if (random(100) > 95) number = int16_t(random(8) + 1);
+
+  while (timer.elapsed(musicstart, uint32_t(timer.readtimer())) < timeline::kIfsBegin) {
+  }
+  const uint32_t vstart = uint32_t(timer.readtimer());
+  // The animation ends on time however late it began.
+  const int32_t left =
+      int32_t(std::trunc(double(timeline::kIfsEnd) - timer.elapsed(musicstart, vstart)));
+  rfac1 = random(100) / 20.0f + 31;
+  rfac2 = random(100) / 20.0f + 41;
+
+  bool done = false;
+  while (!done) {
+    // Begun after its end, the scene draws one frame at full progress and goes.
+    float pro =
+        left > 0 ? float(timer.elapsed(vstart, uint32_t(timer.readtimer()))) / float(left) : 1.0f;
+    fit(0.0f, pro, 1.0f);
+    scale(orig.ptr, buffer.ptr, turn(pro));
+    int height = int(std::trunc(pro * 250 - 70));
+    fit(0, height, 7);
+    asmifs::skheight = uint16_t(height * 257);
+    float slen = min(pro * 10 * 20 * 256, 6912.0f);
+    if (pro > 0.9) slen = (1 - pro) * 10 * slen;
+    for (int i = 0; i < 10; ++i)
+      if (pressed[kF1 + i]) number = int16_t(i + 1);
+    setparameters(pro);
+    asmifs::segptr = buffer.ptr;
+    const float v = pro * pro * 1800 + dv;
+    dv = dv + ddv;
+    ddv = ddv + float(pressed[kRight] - pressed[kLeft]) / 3;
+    const float plfac = float(256 / number);
+    // The trunks start up and left of the centre by the shadow's height, so that their
+    // shadows meet at the centre of the screen.
+    for (int t = 0; t < number; ++t)
+      drawifs(uint16_t((128 - height) * 256), uint16_t((100 - height) * 256), angle(t * plfac + v),
+              uint16_t(slen), 0);
+    drawpage(buffer.ptr);
+    if (pro >= 1.0f) done = true;
+  }
+}
 
 }  // namespace vq
