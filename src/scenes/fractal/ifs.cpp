@@ -22,13 +22,11 @@ float sizefac = 0, async = 0, rfac1 = 0, rfac2 = 0;
 int16_t number = 3;
 int16_t* sintab = nullptr;
 int16_t* costab = nullptr;
+float dv = 0, ddv = 0;
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr uint8_t kF1 = 0x3B, kLeft = 0x4B, kRight = 0x4D;
-
-// The spin: carried over from one pass of the show to the next.
-float dv = 0, ddv = 0;
 
 // The low byte of a whole angle, however far the spin has wound it.
 int angle(float a) {

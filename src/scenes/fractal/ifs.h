@@ -19,6 +19,8 @@ extern float sizefac, async, rfac1, rfac2;
 extern int16_t number;   // trunks, 1 to 10
 extern int16_t* sintab;  // 256 entries: sin * 256
 extern int16_t* costab;
+// The spin's angle offset and its change per frame; carried from one pass to the next.
+extern float dv, ddv;
 
 // Rows of the opened background at progress pro.
 int16_t turn(float pro);

@@ -98,7 +98,7 @@ Rgb shadowed(Rgb c) {
 }
 
 // Trunk to twigs: copper, amber, gold, then spring green and a pale tip.
-const Rgb kBranch[8] = {{0.80, 0.36, 0.12}, {0.88, 0.46, 0.14}, {0.95, 0.58, 0.16},
+const Rgb kBranch[8] = {{0.90, 0.45, 0.15}, {0.93, 0.52, 0.15}, {0.95, 0.58, 0.16},
                         {1.00, 0.70, 0.20}, {1.00, 0.82, 0.26}, {0.88, 0.93, 0.30},
                         {0.66, 0.98, 0.38}, {0.84, 1.00, 0.66}};
 
