@@ -44,8 +44,11 @@ struct DataFile {
   std::FILE* f;
 };
 
+}  // namespace
+
 void loadchunks() {
   uint32_t total = 0;
+  csdata = 0;
   DataFile f("VELQUARY.005");
   for (int k = 0; k < zoom_chunks; ++k) {
     const uint32_t at = total, store = uint32_t(datalengths[k]) + chunk_spare;
@@ -69,6 +72,7 @@ void freechunks() {
   for (uint8_t*& b : bitdata) b = nullptr;
 }
 
+namespace {
 void waitfor(float when, int32_t& akkurat) {
   do akkurat = timer.elapsed(musicstart, uint32_t(timer.readtimer()));
   while (float(akkurat) < when);

@@ -16,6 +16,10 @@ extern uint16_t csdata;  // chunks of this run that lie in copper
 
 // The whole video memory black, offset 0 shown.
 void setupzoompage();
+// The chunks of VELQUARY.005 by the lengths in datalengths: in copper while a chunk and its
+// spare bytes fit below the ray table's end, on the far heap after; and their release.
+void loadchunks();
+void freechunks();
 void zoom();
 
 }  // namespace vq

@@ -8,7 +8,7 @@ namespace {
 // A Misiurewicz point in the seahorse valley (preperiod 24, period 2): its neighbourhood is
 // the same double spiral at every scale, turned a little further at each one.
 constexpr double kCentreRe = -0.77568376800905381, kCentreIm = 0.13646736829469011;
-constexpr double kWidth0 = 0.3;  // level 0 spans this much of the plane
+constexpr double kWidth0 = 0.06;  // level 0: the valley between seahorse tails
 constexpr int kMaxIter = 3000;
 constexpr double kBail = 1e6;
 // Colour steps per iteration of the smooth escape count: the ramp turns once in about 125

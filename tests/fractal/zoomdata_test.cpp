@@ -1,0 +1,108 @@
+// The generated zoom data: sizes, a smooth palette, a row-range table that never sends a
+// finer sample outside its picture, and 34 levels that are all alive.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "picture/picture_support.h"
+#include "scenes/fractal/zoomcode.h"
+#include "scenes/fractal/zoomview.h"
+
+namespace {
+
+using vqtest::picture::data;
+
+std::vector<uint16_t> lengths() {
+  const auto f = data("VELQUARY.007");
+  std::vector<uint16_t> l;
+  for (size_t i = 0; i + 1 < f.size(); i += 2) l.push_back(uint16_t(f[i] | f[i + 1] << 8));
+  return l;
+}
+
+TEST(ZoomData, SizesAndASmoothPalette) {
+  EXPECT_EQ(data("VELQUARY.004").size(), 14720u);
+  EXPECT_EQ(data("VELQUARY.006").size(), 36864u);
+  const auto l = lengths();
+  ASSERT_EQ(l.size(), 33u);
+  size_t sum = 0;
+  for (uint16_t n : l) {
+    EXPECT_LT(n, 65504);
+    sum += n;
+  }
+  EXPECT_EQ(data("VELQUARY.005").size(), sum);
+  const auto pal = data("VELQUARY.011");
+  ASSERT_EQ(pal.size(), 768u);
+  EXPECT_EQ(pal[0] | pal[1] | pal[2], 0);  // the set and its edge
+  for (int i = 1; i < 256; ++i) {
+    const int j = i == 255 ? 1 : i + 1;  // the ramp closes on itself
+    for (int c = 0; c < 3; ++c) {
+      ASSERT_LE(pal[i * 3 + c], 63);
+      EXPECT_LE(std::abs(pal[i * 3 + c] - pal[j * 3 + c]), 3) << i;
+    }
+  }
+}
+
+TEST(ZoomData, FinerRowsSampleInsideTheFinerPictureInEveryFrame) {
+  const auto t = data("VELQUARY.004");
+  ASSERT_EQ(t.size(), 14720u);
+  auto entry = [&](int c, int tune) {
+    const int at = (c / 2) * 184 + (c % 2) * 92 + tune * 2;
+    return std::pair<int, int>(t[at], t[at + 1]);
+  };
+  for (int n = 0; n < 33 * 48; ++n) {
+    const vq::ZoomSteps z = vq::zoomsteps(n);
+    for (int c = 0; c < 160; ++c) {
+      const auto [a, b] = entry(c, z.tune);
+      ASSERT_LE(a, b);
+      ASSERT_LE(b, 120);
+      for (int r = a; r < b; ++r) {
+        const int64_t x = z.shx + c * z.sdy + r * z.sdx, y = z.shy - c * z.sdx + r * z.sdy;
+        ASSERT_TRUE(x >= 0 && x < 192 * 256 && y >= 0 && y < 192 * 256)
+            << n << ": " << c << "," << r;
+      }
+    }
+  }
+  // And it uses the finer picture: a square of 96 logical pixels at t = 0, nearly the whole
+  // screen at t = 45.
+  const auto [a0, b0] = entry(80, 0);
+  EXPECT_NEAR(b0 - a0, 96, 3);
+  int finer = 0;
+  for (int c = 0; c < 160; ++c) finer += entry(c, 45).second - entry(c, 45).first;
+  EXPECT_GT(finer, 160 * 120 * 8 / 10);
+}
+
+TEST(ZoomData, EveryLevelOfTheDiveIsAlive) {
+  const auto level0 = data("VELQUARY.006"), chunks = data("VELQUARY.005");
+  const auto l = lengths();
+  std::vector<uint8_t> held(0xC000), next(0xC000);
+  for (int i = 0; i < 192 * 192; ++i) held[(i % 192) * 256 + i / 192] = level0[i];
+  size_t at = 0;
+  for (int level = 0; level < 34; ++level) {
+    std::set<uint8_t> colours;
+    int edge = 0;
+    for (int y = 0; y < 192; ++y)
+      for (int x = 0; x < 192; ++x) {
+        colours.insert(held[y * 256 + x]);
+        edge += held[y * 256 + x] == 0;
+      }
+    EXPECT_GT(colours.size(), 40u) << "level " << level;
+    EXPECT_LT(edge, 192 * 192 * 2 / 3) << "level " << level;
+    if (level == 33) break;
+    for (int s = 0; s < 12; ++s) vq::roughsplit(held.data(), next.data(), s);
+    std::vector<uint8_t> chunk(chunks.begin() + at, chunks.begin() + at + l[level]);
+    chunk.resize(chunk.size() + vq::chunk_spare, 0);
+    for (int no = 0; no < 36; ++no) vq::finemask(chunk.data(), next.data(), no, l[level]);
+    EXPECT_EQ(vq::datas, chunk.data() + l[level]) << "chunk " << level;
+    // Each level brings detail the doubled one did not have.
+    int changed = 0;
+    for (int y = 0; y < 192; ++y)
+      for (int x = 0; x < 192; ++x)
+        changed += next[y * 256 + x] != held[(48 + y / 2) * 256 + 48 + x / 2];
+    EXPECT_GT(changed, 192 * 192 / 20) << "level " << level + 1;
+    held.swap(next);
+    at += l[level];
+  }
+}
+
+}  // namespace
