@@ -49,23 +49,29 @@ double periodic(double x, double y, int cell, uint32_t seed) {
   return vnoise(x / cell, y / cell, seed, 8 / cell) - 0.5;
 }
 
-// Tree crowns, wrapping around the tile so that they are as dense at its edges as inside:
-// 0 on the forest floor, up to 1 at a crown's top; lit from the top left.
-double crowns(double x, double y, uint32_t seed, int count, double* lit) {
+// Tree crowns: 0 on the forest floor, up to 1 at a crown's top; `lit` leans toward the top
+// left. A layout shared by every forest tile wraps around the tile, so whatever forest tile
+// comes next continues it across the edge; each variant adds crowns of its own well inside.
+double crowns(double x, double y, uint32_t seed, double* lit) {
   double best = 0;
   *lit = 0;
-  for (int k = 0; k < count; ++k) {
-    const double cx = lattice(k, 1, seed) * 8, cy = lattice(k, 2, seed) * 8;
-    const double r = 1.4 + lattice(k, 3, seed) * 1.2;
+  auto crown = [&](double cx, double cy, double r, bool wrap) {
     double dx = x - cx, dy = y - cy;
-    dx -= 8 * std::round(dx / 8);
-    dy -= 8 * std::round(dy / 8);
+    if (wrap) {
+      dx -= 8 * std::round(dx / 8);
+      dy -= 8 * std::round(dy / 8);
+    }
     const double h = 1 - (dx * dx + dy * dy) / (r * r);
     if (h > best) {
       best = h;
       *lit = (-dx - dy) / r;
     }
-  }
+  };
+  for (int k = 0; k < 6; ++k)
+    crown(lattice(k, 1, 3001) * 8, lattice(k, 2, 3001) * 8, 1.4 + lattice(k, 3, 3001) * 1.1, true);
+  for (int k = 0; k < 3; ++k)
+    crown(2.7 + lattice(k, 1, seed) * 2.6, 2.7 + lattice(k, 2, seed) * 2.6,
+          1.1 + lattice(k, 3, seed) * 0.5, false);
   return best;
 }
 
@@ -75,7 +81,7 @@ double window(double u) {
 
 uint8_t forest_cell(int i, int j, double x, double y, uint32_t seed) {
   double lit;
-  const double h = crowns(x, y, seed, 7, &lit);
+  const double h = crowns(x, y, seed, &lit);
   if (h <= 0) return shade(kRampForest, 1.5 + 2 * speck(i, j, seed + 9));
   return shade(kRampForest, 4 + 6 * std::sqrt(h) + 2.5 * lit + speck(i, j, seed + 5));
 }
