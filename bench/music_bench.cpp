@@ -72,7 +72,7 @@ void BM_SynthesizeWholeSong(benchmark::State& state) {
     m.midi = audio.get();
     const double c0 = cpu_seconds();
     play_song(m);
-    audio->finish(m.now_ns());
+    audio->finish(m.now_ns(), false);
     cpu += cpu_seconds() - c0;
     song += double(m.now_ns()) / 1e9;
     pc::attach(nullptr);

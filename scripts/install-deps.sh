@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config clang-format
-  libsdl2-dev libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont
+  libsdl2-dev libx11-dev libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont
   libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg midicsv abcmidi clang libclang-rt-14-dev sox xvfb xauth
 )

@@ -1,7 +1,10 @@
 #include "host/audio.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -15,6 +18,39 @@ constexpr int kDeviceFrames = 512;  // 11.6 ms a callback
 // room for the machine thread's own jitter (17 ms); with 512-frame buffers 41 ms in all.
 constexpr int64_t kJitterFrames = 768;
 constexpr int kChunk = 4096;
+// How a run that stops mid-note ends its sound, and how long the last notes may ring on.
+constexpr int kFadeFrames = Audio::kFadeFrames;
+constexpr int kMaxReleaseFrames = kSampleRate * 4;
+constexpr int kSilentLevel = 1;  // |sample| at or below: silence
+
+bool silent(const int16_t* s, int frames) {
+  for (int i = 0; i < 2 * frames; ++i)
+    if (s[i] > kSilentLevel || s[i] < -kSilentLevel) return false;
+  return true;
+}
+
+// Libraries below SDL's audio (ALSA, JACK) print their own errors when there is no sound
+// card; the host says it once in its own words.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, 2);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, 2);
+      close(saved_);
+    }
+  }
+
+ private:
+  int saved_ = -1;
+};
 
 uint64_t frame_of(uint64_t t_ns) {
   return uint64_t((unsigned __int128)t_ns * kSampleRate / 1000000000ull);
@@ -32,6 +68,14 @@ std::unique_ptr<Audio> Audio::open(const Config& c, std::string& err) {
     }
     a->wav_open_ = true;
   }
+  if (!c.soundfont.empty()) {
+    // Asked for by name: a file that does not load is the user's mistake, said at once.
+    a->tried_load_ = true;
+    a->synth_ = Synth::create(c.soundfont, err);
+    if (!a->synth_) return nullptr;
+    a->live_.store(a->synth_.get(), std::memory_order_release);
+  }
+  QuietStderr quiet;
   if (c.device && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{}, have{};
     want.freq = kSampleRate;
@@ -56,6 +100,7 @@ std::unique_ptr<Audio> Audio::open(const Config& c, std::string& err) {
 
 Audio::~Audio() {
   if (dev_) {
+    QuietStderr quiet;
     SDL_CloseAudioDevice(dev_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
@@ -89,6 +134,19 @@ void Audio::load_instruments() {
 void Audio::midi_call(uint64_t t_ns, const pc::Regs& r) {
   if (r.ax == pc::kMidiLoadPatches) {
     load_instruments();
+    return;
+  }
+  if (r.ax == pc::kMidiReset && synth_ && !muted_) {
+    // The driver's reset lets every note go; their release rings on.
+    for (uint8_t ch = 0; ch < 16; ++ch) {
+      const uint8_t off[3] = {uint8_t(0xB0 | ch), 123, 0};
+      if (dev_)
+        queue(t_ns, off);
+      else {
+        render_to(frame_of(t_ns));
+        synth_->message(off[0], off[1], off[2]);
+      }
+    }
     return;
   }
   if (r.ax != pc::kMidiByte || !reader_.feed(uint8_t(r.cx))) return;
@@ -129,8 +187,40 @@ void Audio::render_to(uint64_t frame) {
   }
 }
 
-bool Audio::finish(uint64_t t_ns) {
-  if (!dev_) render_to(frame_of(t_ns));
+void Audio::render_tail(bool natural_end) {
+  if (!wav_open_ || muted_ || !synth_) return;
+  std::vector<int16_t> buf(2 * 1024);
+  if (natural_end) {
+    for (int done = 0; done < kMaxReleaseFrames; done += 1024) {
+      synth_->render(buf.data(), 1024);
+      wav_.write(buf.data(), 1024);
+      if (silent(buf.data(), 1024)) return;
+    }
+  }
+  // Cut short (or still ringing): fade out rather than stop with a step.
+  for (int done = 0; done < kFadeFrames;) {
+    const int n = std::min(1024, kFadeFrames - done);
+    synth_->render(buf.data(), n);
+    for (int i = 0; i < n; ++i) {
+      const double g = 1.0 - double(done + i + 1) / kFadeFrames;
+      buf[2 * i] = int16_t(std::lround(buf[2 * i] * g));
+      buf[2 * i + 1] = int16_t(std::lround(buf[2 * i + 1] * g));
+    }
+    wav_.write(buf.data(), size_t(n));
+    done += n;
+  }
+}
+
+bool Audio::finish(uint64_t t_ns, bool natural_end) {
+  if (!dev_) {
+    render_to(frame_of(t_ns));
+    render_tail(natural_end);
+  } else if (live_.load() && !(machine_ && machine_->paused())) {
+    // The device plays on until the ending has run its course.
+    ending_ = natural_end ? 2 : 1;
+    const int64_t limit = played_.load() + lead_ + kMaxReleaseFrames + kFadeFrames;
+    while (!silent_.load() && played_.load() < limit) SDL_Delay(5);
+  }
   if (dev_) SDL_LockAudioDevice(dev_);
   const bool was_open = wav_open_;
   wav_open_ = false;
@@ -188,8 +278,32 @@ void Audio::play(int16_t* out, int frames) {
   } else {
     std::fill(out, out + 2 * frames, int16_t(0));
   }
-  if (wav_open_) wav_.write(out, size_t(frames));
+  if (ending_.load() && shape_end(out, frames)) silent_ = true;
+  if (wav_open_ && !silent_.load()) wav_.write(out, size_t(frames));
   played_.store(start + frames);
+}
+
+bool Audio::shape_end(int16_t* out, int frames) {
+  if (silent_.load()) {
+    std::fill(out, out + 2 * frames, int16_t(0));
+    return true;
+  }
+  // What was sent before the end still plays (a lead's worth); then the fade, or first the
+  // release of the last notes until they fall silent.
+  if (fade_start_ < 0) fade_start_ = lead_ + (ending_.load() == 2 ? kMaxReleaseFrames : 0);
+  if (ending_.load() == 2 && end_pos_ >= lead_ && end_pos_ + frames <= fade_start_ &&
+      silent(out, frames)) {
+    end_pos_ += frames;
+    return true;
+  }
+  for (int i = 0; i < frames; ++i) {
+    const int64_t k = end_pos_ + i + 1 - fade_start_;
+    const double g = k <= 0 ? 1.0 : k >= kFadeFrames ? 0.0 : 1.0 - double(k) / kFadeFrames;
+    out[2 * i] = int16_t(std::lround(out[2 * i] * g));
+    out[2 * i + 1] = int16_t(std::lround(out[2 * i + 1] * g));
+  }
+  end_pos_ += frames;
+  return end_pos_ >= fade_start_ + kFadeFrames;
 }
 
 }  // namespace host

@@ -25,15 +25,20 @@ class Audio : public pc::MidiSink {
     bool device = false;    // play on the SDL audio device
     bool muted = false;     // silent until unmute()
   };
-  // nullptr with `err` set when the WAV file cannot be written.
+  // nullptr with `err` set when the WAV file cannot be written or the SoundFont asked for
+  // cannot be loaded.
   static std::unique_ptr<Audio> open(const Config& c, std::string& err);
   ~Audio() override;
+
+  // A run cut short ends its sound with a fade this long.
+  static constexpr int kFadeFrames = kSampleRate / 40;  // 25 ms
 
   void midi_call(uint64_t t_ns, const pc::Regs& r) override;
   // Machine thread: notes sound from machine time `t_ns` on.
   void unmute(uint64_t t_ns);
-  // Machine thread, after the run: the rest of the audio up to `t_ns`, and the file closed.
-  bool finish(uint64_t t_ns);
+  // Machine thread, after the run: the rest of the audio up to `t_ns`, then either the
+  // release of the last notes to silence (`natural_end`) or a short fade, and the file closed.
+  bool finish(uint64_t t_ns, bool natural_end);
   bool has_device() const { return dev_ != 0; }
   // The device falls silent while `m` is paused, so that held notes freeze with the machine.
   void follow_pause(const pc::Machine* m) { machine_ = m; }
@@ -46,6 +51,9 @@ class Audio : public pc::MidiSink {
   Audio() = default;
   void load_instruments();
   void render_to(uint64_t frame);  // offline
+  void render_tail(bool natural_end);
+  // The end's gain on the device: true once the output has reached silence.
+  bool shape_end(int16_t* out, int frames);
   void queue(uint64_t t_ns, const uint8_t* msg);
   static void callback(void* self, uint8_t* stream, int len);
   void play(int16_t* out, int frames);
@@ -69,6 +77,10 @@ class Audio : public pc::MidiSink {
   std::atomic<int64_t> played_{0};  // frames handed to the device
   int64_t lead_ = 0;                // frames between an event's placement and the device's position
   bool anchored_ = false;
+  std::atomic<int> ending_{0};  // 0 playing, 1 fading out, 2 releasing to silence
+  std::atomic<bool> silent_{false};
+  int64_t end_pos_ = 0;      // device thread: frames into the ending
+  int64_t fade_start_ = -1;  // device thread: where the fade begins
   uint64_t anchor_t_ = 0;
   int64_t anchor_frame_ = 0;
 };

@@ -20,7 +20,8 @@ namespace {
 constexpr double kSongLength = vq::timeline::kShowEnd / 1000.0;  // seconds, for the progress bar
 
 // Runs a program with arguments (no shell); stdin from `in_fd` (or /dev/null), stdout and
-// stderr quiet. Returns the pid or -1.
+// stderr quiet, in a process group of its own, so that Ctrl+C in the terminal reaches only
+// us and an interrupted recording can still be finished. Returns the pid or -1.
 pid_t spawn(const std::vector<std::string>& args, int in_fd) {
   std::vector<std::string> store = args;
   std::vector<char*> argv;
@@ -34,8 +35,13 @@ pid_t spawn(const std::vector<std::string>& args, int in_fd) {
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), environ) != 0) pid = -1;
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
   return pid;
 }

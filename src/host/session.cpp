@@ -1,17 +1,19 @@
 #include "host/session.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <thread>
 
 #include "host/audio.h"
+#include "host/ending.h"
 #include "host/keymap.h"
 #include "host/png.h"
 #include "host/record.h"
+#include "host/synth.h"
 #include "host/window.h"
 #include "main/program.h"
 
@@ -32,13 +34,11 @@ std::string resolve_data_dir(const Options& o) {
   return ".";
 }
 
-extern "C" void on_sigint(int) {
-  pc::Machine::interrupt_flag = true;
-}
-
 }  // namespace
 
 int run_session(const Options& o) {
+  // First: a signal during a blocking open or a long encode still ends the run.
+  Ending ending;
   const bool real = o.real_clock.value_or(!o.headless && o.record.empty());
   pc::MachineConfig cfg;
   cfg.clock = (real && !o.start) ? pc::ClockKind::Real : pc::ClockKind::Virtual;
@@ -71,6 +71,11 @@ int run_session(const Options& o) {
   }
 
   pc::Machine m(cfg);
+  ending.watch(&m);
+  struct Unwatch {
+    Ending& e;
+    ~Unwatch() { e.watch(nullptr); }
+  } unwatch{ending};
   if (!o.trace.empty() && !m.trace().open(o.trace)) {
     std::fprintf(stderr, "velvetquarry: cannot write the trace file %s\n", o.trace.c_str());
     return 2;
@@ -88,6 +93,13 @@ int run_session(const Options& o) {
     }
     m.midi = audio.get();
     audio->follow_pause(&m);
+  } else if (!o.soundfont.empty()) {
+    // Nothing is heard in this run, but a SoundFont asked for by name must be one.
+    std::string err;
+    if (!looks_like_soundfont(o.soundfont, err)) {
+      std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
+      return 2;
+    }
   }
 
   // Scripted keys go in on the song clock: on the virtual clock at the exact tick.
@@ -108,6 +120,7 @@ int run_session(const Options& o) {
     const std::optional<int64_t> song = m.song_units();
     const double seconds = song ? double(*song) / 1000.0 : double(m.now_ns()) / 1e9;
     for (size_t i = 0; i < o.shots.size(); ++i) {
+      if (m.end_requested() || pc::Machine::interrupt_flag.load()) break;
       if (shot_done[i] || !song || seconds < o.shots[i].song_seconds) continue;
       shot_done[i] = true;
       if (!write_png(o.shots[i].path, as_shown(p))) {
@@ -126,8 +139,6 @@ int run_session(const Options& o) {
     if (recorder) recorder->frame(p, m.now_ns(), song ? seconds : 0.0);
   };
 
-  std::signal(SIGINT, on_sigint);
-  std::signal(SIGTERM, on_sigint);
   int status = 0;
   std::string fault;
   auto program = [&] {
@@ -138,6 +149,39 @@ int run_session(const Options& o) {
       status = 2;
     }
   };
+  // After the run: the files finished, what was not done said; the process's exit status.
+  auto finish = [&] {
+    ending.run_ended();
+    const bool natural = !m.end_requested();
+    if (audio && !audio->finish(m.now_ns(), natural)) {
+      std::fprintf(stderr, "velvetquarry: cannot write the audio file %s\n", wav.c_str());
+      host_status = 2;
+    }
+    if (!m.trace().close()) {
+      std::fprintf(stderr, "velvetquarry: cannot write the trace file %s\n", o.trace.c_str());
+      host_status = 2;
+    }
+    if (recorder) {
+      std::string err;
+      const bool muxed = recorder->finish(wav, err);
+      if (o.wav.empty()) std::remove(wav.c_str());
+      if (!muxed) {
+        std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
+        host_status = 2;
+      }
+    }
+    if (!fault.empty()) std::fprintf(stderr, "velvetquarry: machine fault: %s\n", fault.c_str());
+    if (!started)
+      std::fprintf(stderr,
+                   "velvetquarry: the run ended before song time %g (--start) was reached\n",
+                   *o.start);
+    for (size_t i = 0; i < o.shots.size(); ++i)
+      if (!shot_done[i])
+        std::fprintf(stderr, "velvetquarry: the run ended before song time %g; %s not written\n",
+                     o.shots[i].song_seconds, o.shots[i].path.c_str());
+    if (const int sig = Ending::signal_number()) return 128 + sig;
+    return host_status ? host_status : status;
+  };
   if (window) {
     std::atomic<bool> done{false};
     std::thread t([&] {
@@ -145,32 +189,22 @@ int run_session(const Options& o) {
       done = true;
       window->wake();
     });
+    // The display went away under the window: end as a host error, with the files finished.
+    window->on_lost_display([&] {
+      std::fprintf(stderr, "velvetquarry: lost the display; the run ends\n");
+      m.request_end();
+      t.join();
+      host_status = 2;
+      finish();
+      std::fflush(nullptr);
+      _exit(2);
+    });
     window->run(m, [&] { return done.load(); });
     t.join();
   } else {
     program();
   }
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-  if (audio && !audio->finish(m.now_ns())) {
-    std::fprintf(stderr, "velvetquarry: cannot write the audio file %s\n", wav.c_str());
-    host_status = 2;
-  }
-  if (recorder) {
-    std::string err;
-    const bool muxed = recorder->finish(wav, err);
-    if (o.wav.empty()) std::remove(wav.c_str());
-    if (!muxed) {
-      std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
-      host_status = 2;
-    }
-  }
-  if (!fault.empty()) std::fprintf(stderr, "velvetquarry: machine fault: %s\n", fault.c_str());
-  for (size_t i = 0; i < o.shots.size(); ++i)
-    if (!shot_done[i])
-      std::fprintf(stderr, "velvetquarry: the run ended before song time %g; %s not written\n",
-                   o.shots[i].song_seconds, o.shots[i].path.c_str());
-  return host_status ? host_status : status;
+  return finish();
 }
 
 }  // namespace host

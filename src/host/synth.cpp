@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace host {
 
@@ -37,14 +39,28 @@ std::string find_soundfont(const std::string& option) {
   return {};
 }
 
+bool looks_like_soundfont(const std::string& path, std::string& err) {
+  char head[12] = {};
+  std::FILE* f = is_file(path) ? std::fopen(path.c_str(), "rb") : nullptr;
+  const bool read = f && std::fread(head, 1, sizeof head, f) == sizeof head;
+  if (f) std::fclose(f);
+  if (!f) {
+    err = "cannot read the SoundFont " + path;
+    return false;
+  }
+  if (!read || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "sfbk", 4) != 0) {
+    err = "cannot load the SoundFont " + path + " (not a SoundFont file)";
+    return false;
+  }
+  return true;
+}
+
 std::unique_ptr<Synth> Synth::create(const std::string& soundfont, std::string& err) {
   // FluidSynth's own chatter (missing presets and the like) is not the user's business.
-  for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG})
+  // Its errors too: the host says in one line what failed.
+  for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
     fluid_set_log_function(level, quiet_log, nullptr);
-  if (!is_file(soundfont)) {
-    err = "cannot read the SoundFont " + soundfont;
-    return nullptr;
-  }
+  if (!looks_like_soundfont(soundfont, err)) return nullptr;
   std::unique_ptr<Synth> s(new Synth);
   s->settings_ = new_fluid_settings();
   fluid_settings_setnum(s->settings_, "synth.sample-rate", kSampleRate);
@@ -105,8 +121,9 @@ void Synth::render(int16_t* out, int frames) {
   }
   fluid_synth_write_float(synth_, frames, left_.data(), 0, 1, right_.data(), 0, 1);
   for (int i = 0; i < frames; ++i) {
-    out[2 * i] = int16_t(std::lround(std::clamp(left_[size_t(i)], -1.0f, 1.0f) * 32767.0f));
-    out[2 * i + 1] = int16_t(std::lround(std::clamp(right_[size_t(i)], -1.0f, 1.0f) * 32767.0f));
+    const float l = dc_left_(left_[size_t(i)]), r = dc_right_(right_[size_t(i)]);
+    out[2 * i] = int16_t(std::lround(std::clamp(l, -1.0f, 1.0f) * 32767.0f));
+    out[2 * i + 1] = int16_t(std::lround(std::clamp(r, -1.0f, 1.0f) * 32767.0f));
   }
 }
 

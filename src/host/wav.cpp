@@ -1,5 +1,7 @@
 #include "host/wav.h"
 
+#include <unistd.h>
+
 #include <vector>
 
 namespace host {
@@ -41,20 +43,39 @@ bool WavWriter::open(const std::string& path, int rate) {
   return !failed_;
 }
 
-void WavWriter::write(const int16_t* frames, size_t count) {
-  if (!f_ || !count) return;
+void WavWriter::put(const int16_t* frames, size_t count) {
   // Little-endian samples, as the host stores them.
   if (std::fwrite(frames, 4, count, f_) != count) failed_ = true;
   frames_ += count;
 }
 
+// The data first, then the sizes that cover it: dying between the two loses nothing.
+void WavWriter::commit() {
+  if (std::fflush(f_) != 0) {
+    failed_ = true;
+    return;
+  }
+  const std::vector<uint8_t> h = header(rate_, frames_);
+  const int fd = fileno(f_);
+  // A pipe cannot be rewritten; close() says so.
+  if (pwrite(fd, &h[4], 4, 4) != 4 || pwrite(fd, &h[40], 4, 40) != 4) return;
+}
+
+void WavWriter::write(const int16_t* frames, size_t count) {
+  if (!f_ || !count) return;
+  put(frames, count);
+  commit();
+}
+
 void WavWriter::silence(size_t count) {
+  if (!f_ || !count) return;
   static const int16_t zeros[2 * 1024] = {};
   while (count) {
     const size_t n = count < 1024 ? count : 1024;
-    write(zeros, n);
+    put(zeros, n);
     count -= n;
   }
+  commit();
 }
 
 bool WavWriter::close() {

@@ -1,4 +1,5 @@
-// A 16-bit stereo WAV file written as it grows; the sizes are filled in when it is closed.
+// A 16-bit stereo WAV file written as it grows. Its header always tells the size of the data
+// written so far, so a run that dies at any moment leaves a valid file.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ class WavWriter {
   uint64_t frames() const { return frames_; }
 
  private:
+  void put(const int16_t* frames, size_t count);
+  void commit();
   std::FILE* f_ = nullptr;
   uint64_t frames_ = 0;
   int rate_ = 44100;

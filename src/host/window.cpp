@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "host/keymap.h"
+#include "host/lostdisplay.h"
 #include "host/png.h"
 
 namespace host {
@@ -96,6 +97,11 @@ void Window::submit(const pc::Picture& p) {
     fresh_ = true;
   }
   wake();
+}
+
+void Window::on_lost_display(std::function<void()> then) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && !std::strcmp(driver, "x11")) host::on_lost_display(std::move(then));
 }
 
 void Window::wake() {

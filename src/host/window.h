@@ -28,6 +28,9 @@ class Window {
   void run(pc::Machine& m, const std::function<bool()>& done);
   // Any thread: wake the loop (the program ended).
   void wake();
+  // Main thread, before run(): what to do when the display connection breaks; must not
+  // return.
+  void on_lost_display(std::function<void()> then);
 
  private:
   Window() = default;

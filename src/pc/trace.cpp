@@ -7,25 +7,31 @@ Trace::~Trace() { close(); }
 bool Trace::open(const std::string& path) {
   close();
   f_ = std::fopen(path.c_str(), "wb");
+  failed_ = false;
+  // A line at a time, so that a run that ends abruptly keeps its last events.
+  if (f_) std::setvbuf(f_, nullptr, _IOLBF, 4096);
   return f_ != nullptr;
 }
 
-void Trace::close() {
-  if (f_) std::fclose(f_);
+bool Trace::close() {
+  if (f_ && std::fclose(f_) != 0) failed_ = true;
   f_ = nullptr;
+  return !failed_;
 }
 
 void Trace::event(uint64_t t_ns, std::optional<int64_t> song, std::string_view ev,
                   std::string_view fields) {
-  if (!f_) return;
+  if (!f_ || failed_) return;
+  int n;
   if (song)
-    std::fprintf(f_, "{\"t\":%llu,\"song\":%lld,\"ev\":\"%.*s\"%.*s}\n",
-                 (unsigned long long)t_ns, (long long)*song, int(ev.size()), ev.data(),
-                 int(fields.size()), fields.data());
+    n = std::fprintf(f_, "{\"t\":%llu,\"song\":%lld,\"ev\":\"%.*s\"%.*s}\n",
+                     (unsigned long long)t_ns, (long long)*song, int(ev.size()), ev.data(),
+                     int(fields.size()), fields.data());
   else
-    std::fprintf(f_, "{\"t\":%llu,\"song\":null,\"ev\":\"%.*s\"%.*s}\n",
-                 (unsigned long long)t_ns, int(ev.size()), ev.data(), int(fields.size()),
-                 fields.data());
+    n = std::fprintf(f_, "{\"t\":%llu,\"song\":null,\"ev\":\"%.*s\"%.*s}\n",
+                     (unsigned long long)t_ns, int(ev.size()), ev.data(), int(fields.size()),
+                     fields.data());
+  if (n < 0 || std::ferror(f_)) failed_ = true;
 }
 
 std::string Trace::quote(std::string_view s) {

@@ -17,12 +17,14 @@ class Trace {
   // `fields` is the rest of the object, without braces, starting with a comma or empty.
   void event(uint64_t t_ns, std::optional<int64_t> song, std::string_view ev,
              std::string_view fields);
-  void close();
+  // False when a line could not be written (a full disk).
+  bool close();
   static std::string quote(std::string_view s);
   static std::string far(uint16_t seg, uint16_t off);
 
  private:
   std::FILE* f_ = nullptr;
+  bool failed_ = false;
 };
 
 }  // namespace pc

@@ -32,14 +32,20 @@ Child::Child(const std::vector<std::string>& args, const std::string& program) {
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // A process group of its own, as a terminal gives a command: signal_group() is Ctrl+C.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) pid_ = pid;
+  if (posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ) == 0) pid_ = pid;
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
 }
 
 Child::~Child() {
   if (pid_ > 0) {
-    kill(pid_, SIGKILL);
+    kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
   std::error_code ec;
@@ -50,6 +56,13 @@ void Child::signal(int sig) const {
   if (pid_ > 0) kill(pid_, sig);
 }
 
+void Child::signal_group(int sig) const {
+  if (pid_ > 0) kill(-pid_, sig);
+}
+
+std::string Child::out_so_far() const {
+  return read_file(dir_ + "/out");
+}
 std::string Child::err_so_far() const {
   return read_file(dir_ + "/err");
 }
@@ -64,7 +77,7 @@ CliResult Child::wait(double timeout_s) {
     if (w == pid_) break;
     if (w < 0) return r;
     if (std::chrono::steady_clock::now() > until) {
-      kill(pid_, SIGKILL);
+      kill(-pid_, SIGKILL);
       waitpid(pid_, &st, 0);
       break;
     }

@@ -21,8 +21,9 @@ namespace vqtest {
 inline std::string data_dir() {
   return std::string(VQ_BINARY_DIR) + "/data";
 }
+// A program of the build by name, or any program by its absolute path.
 inline std::string binary(const std::string& name) {
-  return std::string(VQ_BINARY_DIR) + "/" + name;
+  return name[0] == '/' ? name : std::string(VQ_BINARY_DIR) + "/" + name;
 }
 
 inline pc::MachineConfig virtual_config(const std::string& profile = "vlb") {
@@ -76,17 +77,20 @@ struct CliResult {
 };
 
 // build/velvetquarry (or another built program) started with arguments, no shell involved,
-// standard input from /dev/null and its output collected.
+// standard input from /dev/null, its output collected, in a process group of its own.
 class Child {
  public:
   explicit Child(const std::vector<std::string>& args, const std::string& program = "velvetquarry");
   ~Child();
   int pid() const { return pid_; }
   void signal(int sig) const;
+  // To its whole process group, as Ctrl+C in a terminal.
+  void signal_group(int sig) const;
   // Waits for the end; after `timeout_s` seconds (0: no limit) the program is killed and the
   // status says so (128 + 9).
   CliResult wait(double timeout_s = 0);
-  // The text it has written to standard error so far.
+  // The text it has written to standard output and error so far.
+  std::string out_so_far() const;
   std::string err_so_far() const;
 
  private:

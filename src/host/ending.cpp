@@ -1,0 +1,94 @@
+#include "host/ending.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+namespace host {
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<int> g_signal{0};
+int g_pipe[2] = {-1, -1};
+std::mutex g_mu;
+pc::Machine* g_machine = nullptr;
+std::atomic<bool> g_run_ended{false};
+std::thread g_watchdog;
+
+// Only async-signal-safe work here: the watchdog thread does the rest.
+extern "C" void on_signal(int sig) {
+  if (g_signal.exchange(sig) != 0) _exit(128 + sig);
+  pc::Machine::interrupt_flag = true;
+  const char b = 's';
+  [[maybe_unused]] const ssize_t n = write(g_pipe[1], &b, 1);
+}
+
+void watchdog() {
+  for (;;) {
+    char b = 0;
+    if (read(g_pipe[0], &b, 1) != 1 || b == 'q') return;
+    if (b != 's') continue;
+    {
+      std::lock_guard lk(g_mu);
+      if (g_machine) g_machine->request_end();
+    }
+    if (g_run_ended.load()) continue;
+    // Host work that sees no check point (a blocking open, a long encode) is not waited for.
+    pollfd p{g_pipe[0], POLLIN, 0};
+    for (int left = Ending::kGraceMs; left > 0 && !g_run_ended.load(); left -= 50) {
+      if (poll(&p, 1, 50) > 0) {
+        if (read(g_pipe[0], &b, 1) == 1 && b == 'q') return;
+      }
+    }
+    if (!g_run_ended.load()) _exit(128 + g_signal.load());
+  }
+}
+
+}  // namespace
+
+Ending::Ending() {
+  g_signal = 0;
+  g_run_ended = false;
+  pc::Machine::interrupt_flag = false;
+  if (pipe(g_pipe) != 0) g_pipe[0] = g_pipe[1] = -1;
+  g_watchdog = std::thread(watchdog);
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int s : kSignals) sigaction(s, &sa, nullptr);
+}
+
+Ending::~Ending() {
+  for (int s : kSignals) std::signal(s, SIG_DFL);
+  const char b = 'q';
+  [[maybe_unused]] const ssize_t n = write(g_pipe[1], &b, 1);
+  if (g_watchdog.joinable()) g_watchdog.join();
+  close(g_pipe[0]);
+  close(g_pipe[1]);
+  g_pipe[0] = g_pipe[1] = -1;
+  watch(nullptr);
+}
+
+void Ending::watch(pc::Machine* m) {
+  std::lock_guard lk(g_mu);
+  g_machine = m;
+  if (m && g_signal.load()) m->request_end();
+}
+
+void Ending::run_ended() {
+  g_run_ended = true;
+  watch(nullptr);
+}
+
+int Ending::signal_number() {
+  return g_signal.load();
+}
+
+}  // namespace host

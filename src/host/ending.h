@@ -1,0 +1,29 @@
+// How a run ends from outside: Ctrl+C, SIGTERM and SIGHUP. The first signal asks the machine
+// to end (its exit path runs, files are finished); if the run has not ended a second later,
+// or on a second signal, the process ends at once. Either way the exit status is 128 + the
+// signal's number.
+#pragma once
+
+#include "pc/machine.h"
+
+namespace host {
+
+class Ending {
+ public:
+  // Installs the handlers and the watchdog; one at a time.
+  Ending();
+  ~Ending();
+  Ending(const Ending&) = delete;
+  Ending& operator=(const Ending&) = delete;
+
+  // The machine a signal stops (nullptr: none yet, or no longer).
+  void watch(pc::Machine* m);
+  // The run has ended: from here on only a second signal ends the process at once.
+  void run_ended();
+  // The signal that ended the run, or 0.
+  static int signal_number();
+
+  static constexpr int kGraceMs = 1000;
+};
+
+}  // namespace host

@@ -1,0 +1,147 @@
+// Runs ended from outside: signals, a lost display, an interrupted recording. Each ends in
+// time with its status, and what was written is finished and usable.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/fixture.h"
+
+namespace {
+
+using vqtest::Child;
+using vqtest::TempDir;
+
+constexpr double kGraceSeconds = 1.0;  // a signal ends any run within this
+
+// Waits until `path` holds `text` (the run has got that far); false after `seconds`.
+bool wait_for(const std::string& path, const std::string& text, double seconds = 60) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (vqtest::read_file(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+uint32_t le32(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+         uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// The WAV's header says how much it holds, and there is sound in it.
+void expect_wav_true_to_its_data(const std::string& path) {
+  const std::string b = vqtest::read_file(path);
+  ASSERT_GE(b.size(), 44u) << path;
+  EXPECT_EQ(le32(b, 40), b.size() - 44) << path;
+  EXPECT_EQ(le32(b, 4), b.size() - 8) << path;
+  EXPECT_GT(b.size(), 44u + 4 * 4410) << path;
+}
+
+std::string last_line(const std::string& path) {
+  std::string s = vqtest::read_file(path);
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s.substr(s.rfind('\n') + 1);
+}
+
+TEST(Ending, SignalsEndTheRunInTimeWithTheirStatusAndFilesFinished) {
+  struct Case {
+    const char* what;
+    int sig;
+    bool blocked;  // the run waits in an open that sees no check point
+    int count;     // signals sent
+  };
+  const Case cases[] = {
+      {"Ctrl+C", SIGINT, false, 1},
+      {"SIGTERM", SIGTERM, false, 1},
+      {"Ctrl+C in a blocking open", SIGINT, true, 1},
+      {"Ctrl+C twice", SIGINT, true, 2},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const std::string wav = tmp.file("a.wav"), trace = tmp.file("t.jsonl");
+    if (c.blocked) mkfifo(wav.c_str(), 0644);  // no reader: opening it to write waits
+    Child run({"--headless", "-GUS", "--trace", trace, "--wav", wav});
+    if (c.blocked)
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    else
+      ASSERT_TRUE(wait_for(trace, "\"scene\"")) << c.what;
+    for (int i = 0; i < c.count; ++i) run.signal_group(c.sig);
+    const auto r = run.wait(kGraceSeconds + 1.5);  // ended, not killed by the wait
+    EXPECT_EQ(r.status, 128 + c.sig) << c.what << ": " << r.err;
+    if (!c.blocked) {
+      EXPECT_NE(last_line(trace).find("\"ev\":\"exit\""), std::string::npos) << c.what;
+      expect_wav_true_to_its_data(wav);
+    }
+  }
+}
+
+// Hundreds of pictures due at once are host work between two check points.
+TEST(Ending, CtrlCStopsAQueueOfShots) {
+  TempDir tmp;
+  std::vector<std::string> args{"--headless"};
+  for (int i = 0; i < 400; ++i) args.push_back("--shot=1:" + tmp.file(std::to_string(i) + ".png"));
+  Child run(args);
+  const std::string first = tmp.file("0.png");
+  for (int i = 0; i < 3000 && !std::filesystem::exists(first); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  run.signal_group(SIGINT);
+  const auto r = run.wait(kGraceSeconds + 1.5);
+  EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("399.png")));
+}
+
+TEST(Ending, InterruptedRecordingIsKeptAsAShorterVideo) {
+  TempDir tmp;
+  const std::string out = tmp.file("demo.mp4");
+  Child run({"--record", out, "-GUS"});
+  for (int i = 0; i < 3000 && !std::filesystem::exists(out + ".video.mkv"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  run.signal_group(SIGINT);  // as Ctrl+C in the terminal: the encoder sees it too
+  const auto r = run.wait(60);
+  EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+  const auto probe = vqtest::run_cli(
+      {"-v", "error", "-show_entries", "format=duration:stream=codec_type", "-of", "csv=p=0", out},
+      "/usr/bin/ffprobe");
+  EXPECT_EQ(probe.status, 0) << probe.err;
+  EXPECT_NE(probe.out.find("video"), std::string::npos) << probe.out;
+  EXPECT_NE(probe.out.find("audio"), std::string::npos) << probe.out;
+  EXPECT_FALSE(std::filesystem::exists(out + ".video.mkv"));
+}
+
+// The X server goes away under the window: a host error, not Xlib's own exit.
+TEST(Ending, LostDisplayIsAHostErrorWithTheFilesFinished) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+  TempDir tmp;
+  Child x({"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "/usr/bin/Xvfb");
+  std::string display;
+  for (int i = 0; i < 500 && display.find('\n') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    display = x.out_so_far();
+  }
+  ASSERT_NE(display.find('\n'), std::string::npos) << "Xvfb did not start";
+  display = ":" + display.substr(0, display.find('\n'));
+  const std::string wav = tmp.file("a.wav"), trace = tmp.file("t.jsonl");
+  setenv("DISPLAY", display.c_str(), 1);
+  Child run({"-GUS", "--trace", trace, "--wav", wav});
+  unsetenv("DISPLAY");
+  ASSERT_TRUE(wait_for(trace, "\"scene\"")) << run.err_so_far();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  x.signal(SIGTERM);
+  const auto r = run.wait(10);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("lost the display"), std::string::npos) << r.err;
+  EXPECT_NE(last_line(trace).find("\"ev\":\"exit\""), std::string::npos) << last_line(trace);
+  expect_wav_true_to_its_data(wav);
+}
+
+}  // namespace
