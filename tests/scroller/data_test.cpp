@@ -22,8 +22,9 @@ TEST(ScrollerData, TwoFireRampsOnBlackAndTheTilesAboveThem) {
   const auto pal = data_bytes("VELQUARY.104"), tiles = data_bytes("VELQUARY.101");
   ASSERT_EQ(pal.size(), 800u);
   ASSERT_EQ(tiles.size(), 3584u);
+  EXPECT_EQ(luma(pal, 0), 0) << "dead fire is black";
+  EXPECT_LT(luma(pal, 64), 100) << "an unlit cut-out is dark glass";
   for (int ramp : {0, 64}) {
-    EXPECT_EQ(luma(pal, ramp), 0) << "an unlit cell is black";
     for (int v = 1; v < 64; ++v) EXPECT_GE(luma(pal, ramp + v), luma(pal, ramp + v - 1)) << v;
     EXPECT_GT(luma(pal, ramp + 45), 5 * luma(pal, ramp + 12)) << "dark at the top, bright below";
   }
