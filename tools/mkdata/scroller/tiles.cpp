@@ -77,7 +77,7 @@ Bytes palette() {
 
 // A small hash for texture, the same on every machine.
 double noise(int x, int y, int salt) {
-  uint32_t h = uint32_t(x * 374761393 + y * 668265263 + salt * 2147483647u);
+  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + uint32_t(salt) * 2147483647u;
   h = (h ^ (h >> 13)) * 1274126177u;
   return double((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
 }
