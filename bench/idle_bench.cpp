@@ -9,6 +9,7 @@
 #include "machine/tickint.h"
 #include "machine/timer.h"
 #include "main/program.h"
+#include "host/realtime.h"
 #include "pc/machine.h"
 #include "video/xgraf.h"
 
@@ -19,7 +20,8 @@ double cpu_seconds() { return vqbench::cpu_seconds(RUSAGE_THREAD); }
 template <class Wait>
 void measure(benchmark::State& state, Wait wait) {
   pc::MachineConfig cfg;
-  cfg.clock = pc::ClockKind::Real;
+  host::RealTime real_time;
+  cfg.time = &real_time;
   pc::Machine m(cfg);
   pc::attach(&m);
   vq::program_reset();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/realtime.h"
 #include "main/program.h"
 #include "pc/machine.h"
 #include "scenes/fractal/asmifs.h"
@@ -23,7 +24,8 @@ double cpu_now() {
 
 void BM_IfsFrame(benchmark::State& state) {
   pc::MachineConfig c;
-  c.clock = pc::ClockKind::Real;
+  static host::RealTime real_time;
+  c.time = &real_time;
   pc::Machine m(c);
   pc::attach(&m);
   vq::program_reset();

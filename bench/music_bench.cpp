@@ -134,7 +134,7 @@ void BM_DispatchPass(benchmark::State& state) {
   QuietMachine m;
   pc::attach(&m);
   vq::program_reset();
-  std::FILE* f = m.open_data("VELQUARY.200");
+  std::FILE* f = m.dos().open_data("VELQUARY.200");
   if (!f) {
     state.SkipWithError("no song; run mkdata");
     return;

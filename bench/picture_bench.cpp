@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "main/program.h"
+#include "host/realtime.h"
 #include "pc/machine.h"
 #include "scenes/picture/asmdune.h"
 #include "scenes/picture/asmorph.h"
@@ -38,7 +39,8 @@ struct RealMachine {
   ~RealMachine() { pc::attach(nullptr); }
   static pc::MachineConfig config() {
     pc::MachineConfig c;
-    c.clock = pc::ClockKind::Real;
+    static host::RealTime real_time;
+    c.time = &real_time;
     c.data_dir = data_dir();
     return c;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/helpers.h"
+#include "host/realtime.h"
 #include "pc/machine.h"
 #include "scenes/voxel/asmvoxel.h"
 #include "scenes/voxel/copper.h"
@@ -20,7 +21,8 @@ namespace {
 
 pc::MachineConfig real_clock() {
   pc::MachineConfig c;
-  c.clock = pc::ClockKind::Real;
+  static host::RealTime real_time;
+  c.time = &real_time;
   c.data_dir = std::string(VQ_BINARY_DIR) + "/data";
   return c;
 }

@@ -215,7 +215,7 @@ bool Audio::finish(uint64_t t_ns, bool natural_end) {
   if (!dev_) {
     render_to(frame_of(t_ns));
     render_tail(natural_end);
-  } else if (live_.load() && !(machine_ && machine_->paused())) {
+  } else if (live_.load() && !(pause_ && pause_->paused())) {
     // The device plays on until the ending has run its course.
     ending_ = natural_end ? 2 : 1;
     const int64_t limit = played_.load() + lead_ + kMaxReleaseFrames + kFadeFrames;
@@ -257,7 +257,7 @@ void Audio::play(int16_t* out, int frames) {
   Synth* s = live_.load(std::memory_order_acquire);
   const int64_t start = played_.load();
   int done = 0;
-  if (s && !(machine_ && machine_->paused())) {
+  if (s && !(pause_ && pause_->paused())) {
     std::unique_lock lk(mu_);
     while (done < frames) {
       int64_t next = start + frames;

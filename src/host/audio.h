@@ -13,6 +13,7 @@
 
 #include "host/synth.h"
 #include "host/wav.h"
+#include "host/realtime.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -40,8 +41,9 @@ class Audio : public pc::MidiSink {
   // release of the last notes to silence (`natural_end`) or a short fade, and the file closed.
   bool finish(uint64_t t_ns, bool natural_end);
   bool has_device() const { return dev_ != 0; }
-  // The device falls silent while `m` is paused, so that held notes freeze with the machine.
-  void follow_pause(const pc::Machine* m) { machine_ = m; }
+  // The device falls silent while `clock` is paused, so that held notes freeze with the
+  // machine.
+  void follow_pause(const RealTime* clock) { pause_ = clock; }
 
  private:
   struct Event {
@@ -71,7 +73,7 @@ class Audio : public pc::MidiSink {
   // Device mode.
   uint32_t dev_ = 0;
   std::string dev_error_;  // why the device asked for did not open
-  const pc::Machine* machine_ = nullptr;
+  const RealTime* pause_ = nullptr;
   std::mutex mu_;
   std::deque<Event> events_;
   std::atomic<int64_t> played_{0};  // frames handed to the device

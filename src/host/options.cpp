@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "host/keymap.h"
-#include "pc/clock.h"
+#include "pc/profile.h"
 
 namespace host {
 

@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "host/audio.h"
 #include "host/ending.h"
 #include "host/keymap.h"
 #include "host/png.h"
+#include "host/realtime.h"
 #include "host/record.h"
 #include "host/synth.h"
 #include "host/window.h"
@@ -34,14 +37,48 @@ std::string resolve_data_dir(const Options& o) {
   return ".";
 }
 
+// The window's keys, pause and close, handed to the machine on its own thread at each frame.
+class Controls : public WindowLink {
+ public:
+  Controls(pc::Machine& m, RealTime& clock) : m_(m), clock_(clock) {}
+  void key(uint8_t b) override {
+    std::lock_guard lk(mu_);
+    keys_.push_back(b);
+  }
+  void pause(bool p) override { clock_.set_paused(p); }
+  void close() override {
+    m_.request_end();
+    clock_.release();
+  }
+  // Machine thread.
+  void deliver() {
+    std::vector<uint8_t> keys;
+    {
+      std::lock_guard lk(mu_);
+      keys.swap(keys_);
+    }
+    for (uint8_t b : keys) m_.post_key(b);
+    clock_.hold_while_paused();
+  }
+
+ private:
+  pc::Machine& m_;
+  RealTime& clock_;
+  std::mutex mu_;
+  std::vector<uint8_t> keys_;
+};
+
 }  // namespace
 
 int run_session(const Options& o) {
   // First: a signal during a blocking open or a long encode still ends the run.
   Ending ending;
   const bool real = o.real_clock.value_or(!o.headless && o.record.empty());
+  // A fast start runs on the virtual clock up to its song time.
+  RealTime real_time;
+  pc::VirtualTime virtual_time(o.seed.value_or(kDefaultEpoch));
   pc::MachineConfig cfg;
-  cfg.clock = (real && !o.start) ? pc::ClockKind::Real : pc::ClockKind::Virtual;
+  cfg.time = (real && !o.start) ? static_cast<pc::TimeSource*>(&real_time) : &virtual_time;
   cfg.profile = pc::profile_by_name(o.machine);
   cfg.memory_kb = o.memory_kb;
   cfg.seed = o.seed.value_or(kDefaultEpoch);
@@ -92,7 +129,7 @@ int run_session(const Options& o) {
       return 2;
     }
     m.midi = audio.get();
-    audio->follow_pause(&m);
+    audio->follow_pause(&real_time);
   } else if (!o.soundfont.empty()) {
     // Nothing is heard in this run, but a SoundFont asked for by name must be one.
     std::string err;
@@ -116,6 +153,7 @@ int run_session(const Options& o) {
   int host_status = 0;
   std::vector<bool> shot_done(o.shots.size(), false);
   bool started = !o.start.has_value();
+  Controls controls(m, real_time);
   m.on_frame = [&](const pc::Picture& p) {
     const std::optional<int64_t> song = m.song_units();
     const double seconds = song ? double(*song) / 1000.0 : double(m.now_ns()) / 1e9;
@@ -132,10 +170,16 @@ int run_session(const Options& o) {
     if (o.quit_after && seconds >= *o.quit_after) m.request_end();
     if (!started && song && seconds >= *o.start) {
       started = true;
-      if (real) m.switch_to_real_clock();
+      if (real) {
+        real_time.start_at(m.now_ns());
+        m.set_time_source(real_time);
+      }
       if (audio) audio->unmute(m.now_ns());
     }
-    if (window) window->submit(p);
+    if (window) {
+      window->submit(p);
+      controls.deliver();
+    }
     if (recorder) recorder->frame(p, m.now_ns(), song ? seconds : 0.0);
   };
 
@@ -192,14 +236,14 @@ int run_session(const Options& o) {
     // The display went away under the window: end as a host error, with the files finished.
     window->on_lost_display([&] {
       std::fprintf(stderr, "velvetquarry: lost the display; the run ends\n");
-      m.request_end();
+      controls.close();
       t.join();
       host_status = 2;
       finish();
       std::fflush(nullptr);
       _exit(2);
     });
-    window->run(m, [&] { return done.load(); });
+    window->run(controls, [&] { return done.load(); });
     t.join();
   } else {
     program();

@@ -155,7 +155,7 @@ void Window::screenshot() {
   }
 }
 
-void Window::handle_key(pc::Machine& m, const void* ev) {
+void Window::handle_key(WindowLink& link, const void* ev) {
   const SDL_KeyboardEvent& k = *static_cast<const SDL_KeyboardEvent*>(ev);
   const bool down = k.type == SDL_KEYDOWN;
   if (down && k.keysym.scancode == SDL_SCANCODE_RETURN && (k.keysym.mod & KMOD_ALT)) {
@@ -172,15 +172,15 @@ void Window::handle_key(pc::Machine& m, const void* ev) {
   if (k.keysym.scancode == SDL_SCANCODE_PAUSE) {
     if (down && !k.repeat) {
       paused_ = !paused_;
-      m.set_paused(paused_);
+      link.pause(paused_);
       SDL_SetWindowTitle(win_, paused_ ? "VelvetQuarry (paused: press Pause)" : kTitle);
     }
     return;
   }
-  for (uint8_t b : set1_bytes(int(k.keysym.scancode), down)) m.post_key(b);
+  for (uint8_t b : set1_bytes(int(k.keysym.scancode), down)) link.key(b);
 }
 
-void Window::run(pc::Machine& m, const std::function<bool()>& done) {
+void Window::run(WindowLink& link, const std::function<bool()>& done) {
   present();
   while (!done()) {
     SDL_Event e;
@@ -189,11 +189,11 @@ void Window::run(pc::Machine& m, const std::function<bool()>& done) {
       do {
         switch (e.type) {
           case SDL_QUIT:
-            m.request_end();
+            link.close();
             break;
           case SDL_KEYDOWN:
           case SDL_KEYUP:
-            handle_key(m, &e.key);
+            handle_key(link, &e.key);
             break;
           case SDL_WINDOWEVENT:
             dirty = true;

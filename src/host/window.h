@@ -8,13 +8,22 @@
 #include <mutex>
 #include <string>
 
-#include "pc/machine.h"
+#include "pc/vga.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace host {
+
+// What the window does to the run (each called on the window's thread).
+class WindowLink {
+ public:
+  virtual ~WindowLink() = default;
+  virtual void key(uint8_t set1_byte) = 0;
+  virtual void pause(bool paused) = 0;
+  virtual void close() = 0;
+};
 
 class Window {
  public:
@@ -25,7 +34,7 @@ class Window {
   // Machine thread: the newest picture.
   void submit(const pc::Picture& p);
   // Main thread: runs until `done` returns true; closing the window ends the machine's run.
-  void run(pc::Machine& m, const std::function<bool()>& done);
+  void run(WindowLink& link, const std::function<bool()>& done);
   // Any thread: wake the loop (the program ended).
   void wake();
   // Main thread, before run(): what to do when the display connection breaks; must not
@@ -36,7 +45,7 @@ class Window {
   Window() = default;
   void present();
   void screenshot();
-  void handle_key(pc::Machine& m, const void* sdl_event);
+  void handle_key(WindowLink& link, const void* sdl_event);
 
   SDL_Window* win_ = nullptr;
   SDL_Renderer* ren_ = nullptr;

@@ -43,6 +43,10 @@ int32_t timer_C::readtimer() {
   return ticks;
 }
 
+void start_song_clock(uint32_t start) {
+  pc::song_clock_start([start] { return int64_t(timer.elapsed(start, uint32_t(ticks))); });
+}
+
 int32_t timer_C::elapsed(uint32_t start, uint32_t stop) {
   const double d = (double(stop) - double(start)) * timebase::kUnitsPerTick;
   const double t = std::trunc(d);

@@ -23,4 +23,7 @@ extern timer_C& timer;
 void timer_construct();
 void timer_destroy();
 
+// Tells the machine that the song clock counts scene units from the tick count `start`.
+void start_song_clock(uint32_t start);
+
 }  // namespace vq

@@ -75,7 +75,7 @@ void program_main(int argc, char** argv) {
     musicstart = uint32_t(timer.readtimer());
     callmidi = guson;
     if (!g_song_clock_set) {
-      pc::song_clock_start(&ticks, musicstart);
+      start_song_clock(musicstart);
       g_song_clock_set = true;
     }
     scene("morph", morph);

@@ -68,11 +68,11 @@ int run_program(pc::Machine& m, const std::vector<std::string>& args) {
       if (started) stop_tick_source();
       status = 0;
     }
-    m.exit_path_started();
+    pc::exit_path_started();
     keyscan_destroy();
     timer_destroy();
   }
-  m.trace().event(m.now_ns(), m.song_units(), "exit", ",\"status\":" + std::to_string(status));
+  pc::trace_exit(status);
   return status;
 }
 

@@ -85,19 +85,19 @@ void dos_exit(int status) {
   throw ProgramExit{status};  // not reached: DOS does not return
 }
 
-void print(std::string_view text) { machine().print(text); }
+void print(std::string_view text) { machine().dos().print(text); }
 void printf(const char* fmt, ...) {
   char buf[1024];
   va_list ap;
   va_start(ap, fmt);
   const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
-  if (n > 0) machine().print(std::string_view(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1));
+  if (n > 0) machine().dos().print(std::string_view(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1));
 }
 
-std::FILE* fopen_data(const char* name) { return machine().open_data(name); }
+std::FILE* fopen_data(const char* name) { return machine().dos().open_data(name); }
 DataFileInfo query_data(const char* name, size_t head_bytes) {
-  return machine().query_data(name, head_bytes);
+  return machine().dos().query_data(name, head_bytes);
 }
 
 void* farmalloc(uint32_t n) { return machine().heap().alloc(n); }
@@ -124,15 +124,20 @@ void idle() { machine().idle(); }
 void tick_read_point() { machine().poll_point(); }
 uint64_t now_ns() { return machine().now_ns(); }
 
-void song_clock_start(const volatile int32_t* ticks, uint32_t start) {
-  machine().song_clock_start(ticks, start);
+void song_clock_start(std::function<int64_t()> units) {
+  machine().song_clock_start(std::move(units));
 }
+
+void exit_path_started() { machine().exit_path_started(); }
 
 void trace_scene(const char* name, bool begin) {
   Machine& m = machine();
-  m.trace().event(m.now_ns(), m.song_units(), "scene",
-                  ",\"name\":" + Trace::quote(name) + ",\"edge\":\"" +
-                      (begin ? "begin" : "end") + "\"");
+  m.trace().scene(m.stamp(), name, begin);
+}
+
+void trace_exit(int status) {
+  Machine& m = machine();
+  m.trace().exit(m.stamp(), status);
 }
 
 }  // namespace pc

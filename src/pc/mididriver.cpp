@@ -1,7 +1,5 @@
 #include "pc/mididriver.h"
 
-#include <cstdio>
-
 #include "pc/machine.h"
 
 namespace pc {
@@ -12,12 +10,7 @@ void install_midi_driver(Machine& m) {
   for (uint32_t i = 0; i < 8; ++i) m.set_mem8(base + 0x103 + i, uint8_t(kSig[i]));
   m.register_at(kMidiDriverEntry, [&m](Regs& r) {
     const uint64_t t = m.now_ns();
-    if (m.trace().enabled()) {
-      char b[80];
-      std::snprintf(b, sizeof b, ",\"fn\":%u,\"bx\":%u,\"cx\":%u,\"dx\":%u", r.ax, r.bx, r.cx,
-                    r.dx);
-      m.trace().event(t, m.song_units(), "midi", b);
-    }
+    if (m.trace().enabled()) m.trace().midi({t, m.song_units()}, r.ax, r.bx, r.cx, r.dx);
     if (m.midi) m.midi->midi_call(t, r);
   });
   m.set_vector(kMidiDriverVector, kMidiDriverEntry);

@@ -113,10 +113,14 @@ void tick_read_point();
 // Machine time in nanoseconds since power-on.
 uint64_t now_ns();
 
-// Tells the machine where the song clock lives, once per run (first pass).
-void song_clock_start(const volatile int32_t* ticks, uint32_t start);
+// Tells the machine how to read the song clock (scene units), once per run (first pass).
+void song_clock_start(std::function<int64_t()> units);
+
+// The program's exit path has begun: ending from outside no longer unwinds it.
+void exit_path_started();
 
 // Trace of the program's structure.
 void trace_scene(const char* name, bool begin);
+void trace_exit(int status);
 
 }  // namespace pc

@@ -221,7 +221,6 @@ void Vga::crtc_write(uint8_t i, uint8_t v) {
     if (i == 7) crtc_[7] = (crtc_[7] & ~0x10) | (v & 0x10);  // line compare bit 8 stays writable
     return;
   }
-  if (i == 0x0C || i == 0x0D) ++start_writes;
   crtc_[i] = v;
   switch (i) {
     case 0x00: case 0x01: case 0x06: case 0x07: case 0x10: case 0x11: case 0x12:
@@ -260,7 +259,22 @@ void Vga::recompute_timing() {
   timing_ = t;
 }
 
-bool Vga::out(uint16_t port, uint8_t v) {
+void Vga::out(uint16_t port, uint8_t v, uint64_t) {
+  if ((port == 0x3D5 || port == 0x3B5) && hooks.before_crtc_write)
+    hooks.before_crtc_write(crtc_idx_, v);
+  const bool chained = chain4();
+  write_register(port, v);
+  if (chained && !chain4() && hooks.unchained) hooks.unchained();
+  if (take_timing_changed() && hooks.timing_changed) hooks.timing_changed();
+}
+
+uint8_t Vga::in(uint16_t port, uint64_t t_ns) {
+  if ((port == 0x3DA || port == 0x3BA) && hooks.before_status_read)
+    t_ns = hooks.before_status_read();
+  return read_register(port, t_ns * 1000);
+}
+
+void Vga::write_register(uint16_t port, uint8_t v) {
   switch (port) {
     case 0x3C0:
       if (!ac_flip_) {
@@ -269,59 +283,58 @@ bool Vga::out(uint16_t port, uint8_t v) {
         ac_[ac_idx_ & 0x1F] = v;
       }
       ac_flip_ = !ac_flip_;
-      return true;
+      return;
     case 0x3C2:
       misc_ = v;
       recompute_timing();
-      return true;
-    case 0x3C4: seq_idx_ = v; return true;
-    case 0x3C5: seq_write(seq_idx_, v); return true;
-    case 0x3C6: pel_mask_ = v; return true;
-    case 0x3C7: dac_read_ = v; dac_rcomp_ = 0; return true;
-    case 0x3C8: dac_write_ = v; dac_comp_ = 0; return true;
+      return;
+    case 0x3C4: seq_idx_ = v; return;
+    case 0x3C5: seq_write(seq_idx_, v); return;
+    case 0x3C6: pel_mask_ = v; return;
+    case 0x3C7: dac_read_ = v; dac_rcomp_ = 0; return;
+    case 0x3C8: dac_write_ = v; dac_comp_ = 0; return;
     case 0x3C9:
       dac_[dac_write_ * 3 + dac_comp_] = v & 63;
       if (++dac_comp_ == 3) {
         dac_comp_ = 0;
         ++dac_write_;
       }
-      return true;
-    case 0x3CE: gc_idx_ = v; return true;
-    case 0x3CF: gc_write(gc_idx_, v); return true;
-    case 0x3D4: case 0x3B4: crtc_idx_ = v; return true;
-    case 0x3D5: case 0x3B5: crtc_write(crtc_idx_, v); return true;
-    default: return port >= 0x3C0 && port <= 0x3DF;
+      return;
+    case 0x3CE: gc_idx_ = v; return;
+    case 0x3CF: gc_write(gc_idx_, v); return;
+    case 0x3D4: case 0x3B4: crtc_idx_ = v; return;
+    case 0x3D5: case 0x3B5: crtc_write(crtc_idx_, v); return;
+    default: return;
   }
 }
 
-bool Vga::in(uint16_t port, uint8_t& v, uint64_t t_ps) {
+uint8_t Vga::read_register(uint16_t port, uint64_t t_ps) {
   switch (port) {
-    case 0x3C0: v = ac_idx_; return true;
-    case 0x3C1: v = (ac_idx_ & 0x1F) < ac_.size() ? ac_[ac_idx_ & 0x1F] : 0; return true;
-    case 0x3C4: v = seq_idx_; return true;
-    case 0x3C5: v = seq_idx_ < seq_.size() ? seq_[seq_idx_] : 0; return true;
-    case 0x3C6: v = pel_mask_; return true;
-    case 0x3C7: v = 3; return true;
-    case 0x3C8: v = dac_write_; return true;
-    case 0x3C9:
-      v = dac_[dac_read_ * 3 + dac_rcomp_];
+    case 0x3C0: return ac_idx_;
+    case 0x3C1: return (ac_idx_ & 0x1F) < ac_.size() ? ac_[ac_idx_ & 0x1F] : 0;
+    case 0x3C4: return seq_idx_;
+    case 0x3C5: return seq_idx_ < seq_.size() ? seq_[seq_idx_] : 0;
+    case 0x3C6: return pel_mask_;
+    case 0x3C7: return 3;
+    case 0x3C8: return dac_write_;
+    case 0x3C9: {
+      const uint8_t v = dac_[dac_read_ * 3 + dac_rcomp_];
       if (++dac_rcomp_ == 3) {
         dac_rcomp_ = 0;
         ++dac_read_;
       }
-      return true;
-    case 0x3CC: v = misc_; return true;
-    case 0x3CE: v = gc_idx_; return true;
-    case 0x3CF: v = gc_idx_ < gc_.size() ? gc_[gc_idx_] : 0; return true;
-    case 0x3D4: case 0x3B4: v = crtc_idx_; return true;
-    case 0x3D5: case 0x3B5: v = crtc_idx_ < crtc_.size() ? crtc_[crtc_idx_] : 0; return true;
+      return v;
+    }
+    case 0x3CC: return misc_;
+    case 0x3CE: return gc_idx_;
+    case 0x3CF: return gc_idx_ < gc_.size() ? gc_[gc_idx_] : 0;
+    case 0x3D4: case 0x3B4: return crtc_idx_;
+    case 0x3D5: case 0x3B5: return crtc_idx_ < crtc_.size() ? crtc_[crtc_idx_] : 0;
     case 0x3DA: case 0x3BA:
       ac_flip_ = false;
-      v = status(t_ps);
-      return true;
+      return status(t_ps);
     default:
-      v = 0xFF;
-      return port >= 0x3C0 && port <= 0x3DF;
+      return 0xFF;
   }
 }
 

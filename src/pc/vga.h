@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "pc/ports.h"
 
 namespace pc {
 
@@ -35,9 +38,18 @@ struct VgaTiming {
   double hz() const { return frame_ps() ? 1e12 / double(frame_ps()) : 0; }
 };
 
-class Vga {
+class Vga : public PortDevice {
  public:
   Vga();
+  void attach(PortBus& bus) { bus.map(0x3B0, 0x3DF, this); }
+
+  // What the machine must know of register traffic.
+  struct Hooks {
+    std::function<void(uint8_t index, uint8_t v)> before_crtc_write;
+    std::function<uint64_t()> before_status_read;  // returns the machine time of the read
+    std::function<void()> unchained;               // chain-4 switched off
+    std::function<void()> timing_changed;
+  } hooks;
 
   // CPU side of the A000h window.
   uint8_t read(uint16_t off);
@@ -52,9 +64,9 @@ class Vga {
     write_general(off, v);
   }
 
-  // Register ports 3C0h-3DFh. Returns true when the port belongs to the VGA.
-  bool out(uint16_t port, uint8_t v);
-  bool in(uint16_t port, uint8_t& v, uint64_t t_ps);
+  // Register ports 3B0h-3DFh.
+  uint8_t in(uint16_t port, uint64_t t_ns) override;
+  void out(uint16_t port, uint8_t v, uint64_t t_ns) override;
 
   // Timing; true when a timing register changed since the last call.
   const VgaTiming& timing() const { return timing_; }
@@ -88,13 +100,11 @@ class Vga {
   uint16_t crtc_start() const { return uint16_t(crtc_[0x0C] << 8 | crtc_[0x0D]); }
   uint16_t latched_start() const { return latched_start_; }
   bool chain4() const { return seq_[4] & 0x08; }
-  uint32_t latch() const { return latch_; }
   void clear_memory() { mem_.fill(0); }
 
-  // Counts register writes of CRTC 0Ch/0Dh (start address), for tests.
-  int start_writes = 0;
-
  private:
+  void write_register(uint16_t port, uint8_t v);
+  uint8_t read_register(uint16_t port, uint64_t t_ps);
   void write_general(uint16_t off, uint8_t v);
   void seq_write(uint8_t i, uint8_t v);
   void gc_write(uint8_t i, uint8_t v);

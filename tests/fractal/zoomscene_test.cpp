@@ -160,7 +160,7 @@ TEST(ZoomMemory, FitsTheDefaultBudgetWithTheSongAnd64KbToSpare) {
   vq::guson = 1;
   vq::smidistart();
   vq::musicstart = uint32_t(vq::timer.readtimer());
-  pc::song_clock_start(&vq::ticks, vq::musicstart);
+  vq::start_song_clock(vq::musicstart);
   vq::callmidi = 1;
   vq::modex(0);
   const uint64_t song = m.heap().used();

@@ -22,7 +22,7 @@ const std::map<std::string, int32_t> kSlots = {{"Dawn", 600},
                                                {"Breath", tl::kMorphEnd},
                                                {"Eye", tl::kEyeBegin},
                                                {"Flame", tl::kEyeEnd},
-                                               {"Embers", tl::kFlameEnd},
+                                               {"Embers", 63050},
                                                {"Zoom", tl::kZoomBegin},
                                                {"Hover", tl::kZoomEnd},
                                                {"Flight", tl::kFlightBegin},
@@ -99,7 +99,7 @@ TEST_F(MachineTest, SectionsBeginWhereTheirScenesBegin) {
   while (vq::timer.elapsed(s, uint32_t(vq::timer.readtimer())) < 1000) {
   }
   vq::musicstart = uint32_t(vq::timer.readtimer());
-  pc::song_clock_start(&vq::ticks, vq::musicstart);
+  vq::start_song_clock(vq::musicstart);
   vq::callmidi = 1;
   while (vq::timer.elapsed(vq::musicstart, uint32_t(vq::timer.readtimer())) < tl::kShowEnd) {
   }

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/realtime.h"
 #include "pc/pc.h"
 #include "support/fixture.h"
 
@@ -23,7 +24,7 @@ uint64_t program_pit(pc::Machine& m) {
   return m.now_ns();
 }
 uint64_t tick_time(uint64_t base, uint64_t k) {
-  return base + uint64_t((unsigned __int128)k * kDivisor * 1000000000ull / 1193182);
+  return base + uint64_t((unsigned __int128)k * kDivisor * 1000000000ull / pc::kPitInputHz);
 }
 void idle_until(pc::Machine& m, uint64_t t) {
   while (m.now_ns() < t) pc::idle();
@@ -87,8 +88,9 @@ TEST_F(Interrupts, TicksDueDuringALongStretchAreAllDelivered) {
 }
 
 TEST(RealClock, TicksMissedDuringHostWorkArriveEachAtItsOwnTime) {
+  host::RealTime real_time;
   pc::MachineConfig cfg = vqtest::virtual_config();
-  cfg.clock = pc::ClockKind::Real;
+  cfg.time = &real_time;
   pc::Machine m(cfg);
   pc::attach(&m);
   std::vector<uint64_t> seen;
@@ -122,14 +124,14 @@ TEST_F(Interrupts, ChainingThroughTheSavedVectorReachesTheBios) {
 }
 
 TEST_F(Interrupts, PollLoopsSkipAheadInsteadOfSpinning) {
+  host::RealTime real_time;
   struct Case {
     const char* name;
-    pc::ClockKind clock;
+    pc::TimeSource* time;
   };
-  for (const Case& c :
-       {Case{"virtual", pc::ClockKind::Virtual}, Case{"real", pc::ClockKind::Real}}) {
+  for (const Case& c : {Case{"virtual", nullptr}, Case{"real", &real_time}}) {
     pc::MachineConfig cfg = vqtest::virtual_config();
-    cfg.clock = c.clock;
+    cfg.time = c.time;
     pc::Machine mm(cfg);
     pc::attach(&mm);
     pc::set_mode(0x13);

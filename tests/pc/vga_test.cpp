@@ -145,15 +145,15 @@ TEST(VgaStatus, BitsOverOneFrameFollowTheRegisters) {
     pc::Vga v;
     v.load_mode(0x13);
     if (c.unchained) {
-      v.out(0x3C2, 0xE3);
+      v.out(0x3C2, 0xE3, 0);
       for (auto [i, x] : {std::pair{0x11, 0x0E},
                           {0x06, 0x0D},
                           {0x07, 0x3E},
                           {0x10, 0xEA},
                           {0x11, 0xAC},
                           {0x12, 0xDF}}) {
-        v.out(0x3D4, uint8_t(i));
-        v.out(0x3D5, uint8_t(x));
+        v.out(0x3D4, uint8_t(i), 0);
+        v.out(0x3D5, uint8_t(x), 0);
       }
     }
     const pc::VgaTiming& t = v.timing();

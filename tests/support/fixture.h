@@ -28,7 +28,6 @@ inline std::string binary(const std::string& name) {
 
 inline pc::MachineConfig virtual_config(const std::string& profile = "vlb") {
   pc::MachineConfig c;
-  c.clock = pc::ClockKind::Virtual;
   c.profile = pc::profile_by_name(profile);
   c.data_dir = data_dir();
   return c;
@@ -64,7 +63,7 @@ class ProgramTest : public MachineTest {
   }
   void start_scene_clock() {
     vq::musicstart = uint32_t(vq::timer.readtimer());
-    pc::song_clock_start(&vq::ticks, vq::musicstart);
+    vq::start_song_clock(vq::musicstart);
   }
   // Scene clock units since musicstart.
   int32_t song() { return vq::timer.elapsed(vq::musicstart, uint32_t(vq::timer.readtimer())); }

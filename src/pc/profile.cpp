@@ -1,4 +1,4 @@
-#include "pc/clock.h"
+#include "pc/profile.h"
 
 #include <array>
 

@@ -1,0 +1,106 @@
+#include "pc/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+void Dos::install() {
+  m_.register_at(kDosInt21, [this](Regs& r) { int21(r); });
+  m_.set_vector(0x21, kDosInt21);
+}
+
+void Dos::int21(Regs& r) {
+  switch (r.ah()) {
+    case 0x25: {
+      const uint8_t n = r.al();
+      const FarAddr old = m_.vector(n);
+      const FarAddr now{r.ds, r.dx};
+      m_.set_vector(n, now);
+      m_.trace().vector(m_.stamp(), n, old, now);
+      break;
+    }
+    case 0x35: {
+      const FarAddr a = m_.vector(r.al());
+      r.es = a.seg;
+      r.bx = a.off;
+      break;
+    }
+    case 0x4C: throw ProgramExit{r.al()};
+    default: break;
+  }
+}
+
+void Dos::print(std::string_view s) {
+  m_.trace().text(m_.stamp(), s);
+  if (m_.on_text) {
+    m_.on_text(s);
+  } else {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+// A data file by its DOS name, as given or in capitals, opened without waiting (a FIFO or a
+// device in its place must not block). -1 with `errno` set when there is none.
+int Dos::open_data_fd(const char* name) {
+  if (!name || !*name) return errno = ENOENT, -1;
+  std::string n(name);
+  if (n.find_first_of("/\\:") != std::string::npos || n == "." || n == "..")
+    return errno = ENOENT, -1;
+  int fd = ::open((data_dir_ + "/" + n).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    for (char& c : n) c = char(std::toupper(static_cast<unsigned char>(c)));
+    fd = ::open((data_dir_ + "/" + n).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }
+  return fd;
+}
+
+DataFileInfo Dos::query_data(const char* name, size_t head_bytes) {
+  DataFileInfo info;
+  const int fd = open_data_fd(name);
+  if (fd < 0) {
+    info.found = errno != ENOENT && errno != ENOTDIR;
+    return info;
+  }
+  info.found = true;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    info.regular = true;
+    info.size = uint64_t(st.st_size);
+    info.head.resize(size_t(std::min<uint64_t>(head_bytes, info.size)));
+    size_t got = 0;
+    while (got < info.head.size()) {
+      const ssize_t k = ::pread(fd, info.head.data() + got, info.head.size() - got, off_t(got));
+      if (k <= 0) break;
+      got += size_t(k);
+    }
+    info.head.resize(got);
+  }
+  ::close(fd);
+  return info;
+}
+
+// DOS opens files only: a folder, FIFO or device of that name is no data file.
+std::FILE* Dos::open_data(const char* name) {
+  const int fd = open_data_fd(name);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = fdopen(fd, "rb");
+  if (!f) ::close(fd);
+  return f;
+}
+
+}  // namespace pc

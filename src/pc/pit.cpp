@@ -1,0 +1,38 @@
+#include "pc/pit.h"
+
+namespace pc {
+
+uint64_t Pit::next_tick_time() const {
+  const unsigned __int128 k = count_ + 1;
+  return base_ns_ + uint64_t(k * div_ * 1000000000ull / kPitInputHz);
+}
+
+void Pit::out(uint16_t port, uint8_t v, uint64_t t_ns) {
+  if (port == 0x43) {
+    // Channel 0 and not a counter latch: a new mode, the low/high flip-flop reset.
+    if ((v >> 6) == 0 && ((v >> 4) & 3) != 0) {
+      mode_ = v;
+      have_low_ = false;
+    }
+    return;
+  }
+  if (port != 0x40) return;
+  const uint8_t access = (mode_ >> 4) & 3;
+  if (access == 3 && !have_low_) {
+    low_ = v;
+    have_low_ = true;
+    return;
+  }
+  have_low_ = false;
+  const uint16_t d = access == 3 ? uint16_t(low_ | (v << 8)) : access == 1 ? v : uint16_t(v << 8);
+  program(d, t_ns);
+}
+
+void Pit::program(uint16_t d, uint64_t t_ns) {
+  div_ = d ? d : 65536;
+  base_ns_ = t_ns;
+  count_ = 0;
+  if (on_program) on_program();
+}
+
+}  // namespace pc

@@ -1,0 +1,93 @@
+// Machine time and what comes due in it: the start of vertical retrace, the timer chip's
+// output and keyboard bytes. Check points call sync(), which brings time up to date and hands
+// every due event, in time order and each at its own time, to the machine.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "pc/kbc.h"
+#include "pc/pit.h"
+#include "pc/profile.h"
+#include "pc/timesource.h"
+
+namespace pc {
+
+class Scheduler {
+ public:
+  enum class Event { Retrace, Tick, Key };
+  // Where due events go (the machine).
+  class Sink {
+   public:
+    virtual ~Sink() = default;
+    virtual void event(Event e, uint64_t te) = 0;
+  };
+
+  Scheduler(TimeSource& time, const Profile& p, const Pit& pit, const Kbc& kbc)
+      : time_(&time), mem_ns_(p.mem_ns), port_ns_(p.port_ns), pit_(pit), kbc_(kbc) {}
+
+  uint64_t now() const { return now_; }
+  TimeSource& time() { return *time_; }
+  // From now on time comes from `t` (the real clock after a fast start).
+  void set_time_source(TimeSource& t) {
+    time_ = &t;
+    recompute_limit();
+  }
+
+  // The cost of one video-memory byte; true when a check point is due.
+  bool charge_mem() {
+    now_ += mem_ns_;
+    return now_ >= limit_;
+  }
+  void charge_port() { now_ += port_ns_; }
+
+  // The next start of vertical retrace (the machine sets it from the VGA's timing).
+  uint64_t next_retrace() const { return next_retrace_; }
+  void set_next_retrace(uint64_t t) { next_retrace_ = t; }
+
+  uint64_t next_event_time() const;
+  // Call when an event source changed its next time.
+  void recompute_limit();
+
+  // Brings time up to date and hands what is due to `sink`. Re-entry (a check point inside
+  // an event's handling) returns at once.
+  void sync(Sink& sink);
+  // An idle skip to `t`: the virtual clock jumps, a paced one waits for the host.
+  void advance_to(uint64_t t, Sink& sink);
+  bool in_sync() const { return in_sync_; }
+  // Runs `f` as part of a sync: check points inside it return at once.
+  template <class F>
+  void exclusive(F&& f) {
+    in_sync_ = true;
+    try {
+      f();
+    } catch (...) {
+      in_sync_ = false;
+      throw;
+    }
+    in_sync_ = false;
+  }
+
+  // An interrupt handler runs at the time its interrupt came due and charges what it costs
+  // on top of the time it interrupted.
+  uint64_t enter_handler(uint64_t te) {
+    const uint64_t saved = now_;
+    now_ = te;
+    return saved;
+  }
+  void leave_handler(uint64_t saved, uint64_t te) { now_ = saved + (now_ - te); }
+
+  // The event `e` at `te` is being handled: time reaches it.
+  void reach(uint64_t te) { now_ = std::max(now_, te); }
+
+ private:
+  TimeSource* time_;
+  uint64_t mem_ns_, port_ns_;
+  const Pit& pit_;
+  const Kbc& kbc_;
+  uint64_t now_ = 0, limit_ = 0;
+  uint64_t next_retrace_ = 0;
+  bool in_sync_ = false;
+};
+
+}  // namespace pc
