@@ -11,6 +11,9 @@ constexpr int32_t kMorphEnd = 21000;
 constexpr int32_t kEyeBegin = 26600;
 constexpr int32_t kEyeEnd = 47500;
 constexpr int kFlameFrames = 929;  // the scroller is paced by the retrace, not the clock
+// Where those retraces end when the scroller follows the eye's ending (measured on vlb and
+// pci; isa16 ends 0.08 s later, isa8 0.2 s): the music after it begins here.
+constexpr int32_t kFlameEnd = 63405;
 constexpr int32_t kZoomBegin = 69050;
 constexpr int32_t kZoomEnd = 121000;
 constexpr int32_t kFlightBegin = 125600;

@@ -88,7 +88,8 @@ void flamscrl() {
 
   constexpr int startframe = 10;
   int frames = 0, bokstavnr = 0, bokstavln = 0, maskpos = 0;
-  uint8_t frame_byte = 0, doit = 0, dec_it = 0;
+  // doit starts set, so the flame is updated on the even frames.
+  uint8_t frame_byte = 0, doit = 1, dec_it = 0;
   uint16_t aa = 0, pb = 0;
   while (bokstavnr < size - 1) {
     ++frames;

@@ -520,7 +520,7 @@ Files make_song() {
       {"Breath", timeline::kMorphEnd, 8, breath},
       {"Eye", timeline::kEyeBegin, 36, eye},
       {"Flame", timeline::kEyeEnd, 32, flame},
-      {"Embers", 63050, 8, interlude},
+      {"Embers", timeline::kFlameEnd, 8, interlude},
       {"Zoom", timeline::kZoomBegin, 96, zoom},
       {"Hover", timeline::kZoomEnd, 8, hover},
       {"Flight", timeline::kFlightBegin, 112, flight},

@@ -1,6 +1,6 @@
 // The tile set, VELQUARY.101, and the palette, VELQUARY.104. Colours 0-63 the fire (black,
-// red, orange, yellow, white), 64-127 a blue fire for the cut-outs, 128-191 steel for the
-// letters' walls, 192-223 the dark glass of a cut-out without fire, 224-255 the dark bricks
+// red, orange, yellow, white), 64-127 a blue fire for the cut-outs (from dark blue), 128-191 steel
+// for the letters' walls, 192-223 the dark glass of a cut-out without fire, 224-255 the dark bricks
 // of the background without fire. The walls are bevelled toward the background and lit from
 // the upper left; a dark rim keeps them apart from the brightest fire.
 #include <algorithm>
@@ -41,8 +41,10 @@ Bytes palette() {
                                                   {0.476, {196, 40, 2}},    {0.571, {240, 96, 8}},
                                                   {0.651, {255, 160, 24}},  {0.730, {255, 214, 70}},
                                                   {0.841, {255, 245, 170}}, {1.0, {255, 255, 245}}};
+  // The cut-outs' fire starts from the dark blue of the glass, so an unlit cut-out still
+  // reads as glass, not as a hole.
   const std::vector<std::pair<double, C>> blue = {
-      {0.0, {0, 0, 0}},        {0.127, {2, 2, 14}},      {0.222, {6, 8, 52}},
+      {0.0, {4, 6, 34}},       {0.127, {6, 9, 44}},      {0.222, {8, 12, 62}},
       {0.349, {12, 26, 120}},  {0.476, {20, 70, 200}},   {0.571, {30, 130, 240}},
       {0.651, {70, 190, 255}}, {0.730, {140, 228, 255}}, {0.841, {210, 248, 255}},
       {1.0, {245, 255, 255}}};
@@ -75,7 +77,7 @@ Bytes palette() {
 
 // A small hash for texture, the same on every machine.
 double noise(int x, int y, int salt) {
-  uint32_t h = uint32_t(x * 374761393 + y * 668265263 + salt * 2147483647u);
+  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + uint32_t(salt) * 2147483647u;
   h = (h ^ (h >> 13)) * 1274126177u;
   return double((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
 }
