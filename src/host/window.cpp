@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/fit.h"
 #include "host/keymap.h"
 #include "host/lostdisplay.h"
 #include "host/png.h"
@@ -15,23 +16,6 @@ namespace host {
 namespace {
 const char* kTitle = "VelvetQuarry";
 
-// The 4:3 rectangle inside the window, whole multiples of the picture's block size when
-// they fit.
-SDL_Rect fit_rect(int ww, int wh, const pc::Picture& p) {
-  int bw = 0, bh = 0;
-  shown_size(p.width, p.rows, bw, bh);
-  int w = ww, h = ww * 3 / 4;
-  if (h > wh) {
-    h = wh;
-    w = wh * 4 / 3;
-  }
-  const int k = std::min(ww / bw, wh / bh);
-  if (k >= 1) {
-    w = bw * k;
-    h = bh * k;
-  }
-  return SDL_Rect{(ww - w) / 2, (wh - h) / 2, w, h};
-}
 }  // namespace
 
 std::unique_ptr<Window> Window::open(int scale, bool fullscreen, std::string& err) {
@@ -132,7 +116,8 @@ void Window::present() {
   SDL_UpdateTexture(tex_, nullptr, rgb.data(), shown_.width * 3);
   int ww, wh;
   SDL_GetRendererOutputSize(ren_, &ww, &wh);
-  const SDL_Rect dst = fit_rect(ww, wh, shown_);
+  const Rect r = fit_picture(ww, wh, shown_.width);
+  const SDL_Rect dst{r.x, r.y, r.w, r.h};
   SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
   SDL_RenderClear(ren_);
   SDL_RenderCopy(ren_, tex_, nullptr, &dst);

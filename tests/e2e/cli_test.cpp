@@ -241,3 +241,28 @@ TEST(Cli, BadInputGivesOneClearLineAndAStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a run could not do is said at its end, with the status it calls for.
+TEST(Cli, WhatTheRunCouldNotDoIsSaid) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--headless", "--trace", "/dev/full", "--quit-after", "0.5"},
+       2,
+       "cannot write the trace file /dev/full"},
+      // The speed display ends the program before the song clock starts.
+      {{"--headless", "--start", "400", "-S"}, 0, "before song time 400 (--start) was reached"},
+  };
+  for (const Case& c : cases) {
+    const auto r = run_cli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[1];
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
