@@ -1,6 +1,7 @@
 // The generated data of the picture scenes, and the start-up check for bad copies of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -41,6 +42,21 @@ TEST(PictureData, MorphPointsAreDensePicturesPairedByPosition) {
     }
     EXPECT_LT(paired, 0.5 * shuffled) << "transition " << k;
   }
+}
+
+// Mode 13h on a 4:3 screen shows a pixel 1.2 times as tall as it is wide: the globe (the
+// third picture) is drawn for that, so that it looks round, not an upright egg.
+TEST(PictureData, MorphGlobeLooksRoundOnTheScreen) {
+  const auto f = data("VELQUARY.017");
+  const uint32_t pix = uint32_t(f[1] | f[2] << 8);
+  int x0 = 255, x1 = 0, y0 = 199, y1 = 0;
+  for (uint32_t i = 0; i < pix; ++i) {
+    const uint8_t x = f[3 + (2 * pix + i) * 3], y = f[3 + (2 * pix + i) * 3 + 1];
+    x0 = std::min<int>(x0, x), x1 = std::max<int>(x1, x);
+    y0 = std::min<int>(y0, y), y1 = std::max<int>(y1, y);
+  }
+  const double shown_ratio = double(x1 - x0 + 1) / ((y1 - y0 + 1) * 1.2);
+  EXPECT_NEAR(shown_ratio, 1.0, 0.04) << x1 - x0 + 1 << " x " << y1 - y0 + 1 << " pixels";
 }
 
 TEST(PictureData, MorphPaletteIsOneSmoothRampOnBlack) {

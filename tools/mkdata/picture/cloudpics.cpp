@@ -1,6 +1,9 @@
 // The nine pictures of the morph. Colours index one long ramp (see morphdata.cpp): 1 to 112
 // runs from deep blue to ice white, 128 to 210 from white through gold to red, 210 to 255
 // from red through magenta to violet.
+//
+// Shapes are drawn in square units: mode 13h shows its 320 x 200 pixels on a 4:3 screen, so a
+// pixel is 1.2 times as tall as it is wide, and a row is 1.2 units of height.
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +14,15 @@ namespace mkdata::cloud {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kCx = 128, kCy = 100;
+constexpr double kRow = 1.2;  // height of a pixel row in the units of a pixel's width
+
+// Square units from the centre of the window to the middle of pixel row `py`, and back.
+double up(int py) {
+  return (py + 0.5 - kCy) * kRow;
+}
+double row(double y) {
+  return kCy + y / kRow;
+}
 
 // Shade 0 (in shadow) to 1 (fully lit) on the cool and the warm part of the ramp.
 int cool(double t) {
@@ -78,7 +90,7 @@ std::vector<Candidate> galaxy(size_t n) {
       spread = 0.45 * (rng.unit() + rng.unit() - 1) * (0.5 + r / 120);
       a = arm * kPi + std::log(r / 8) / 0.36 + spread;
     }
-    const double x = kCx + r * std::cos(a), y = kCy + 0.62 * r * std::sin(a);
+    const double x = kCx + r * std::cos(a), y = row(0.74 * r * std::sin(a));
     const double core = std::exp(-r / 30);
     const int colour = r < 22 ? 128 + int(24 * (1 - r / 22))
                               : cool(0.2 + 0.8 * core + 0.25 * (1 - std::abs(spread) * 3));
@@ -87,7 +99,7 @@ std::vector<Candidate> galaxy(size_t n) {
   return out;
 }
 
-const TextStyle kTitle{7.3, 9.6, 1.2, 1.45};
+const TextStyle kTitle{7.3, 9.6 / kRow, 1.2, 1.45};
 
 std::vector<Candidate> title(bool rainbow) {
   std::vector<Candidate> out;
@@ -95,7 +107,7 @@ std::vector<Candidate> title(bool rainbow) {
     const double cy = line ? 146 : 56;
     auto part = text(line ? "QUARRY" : "VELVET", kCx, cy, kTitle);
     for (Candidate& c : part) {
-      const double v = (c.y - (cy - 29)) / 58.0;
+      const double v = (c.y - (cy - 3 * kTitle.sy)) / (6 * kTitle.sy);
       c.c = rainbow ? 140 + int(110 * c.x / 255.0) : int(138 + 70 * std::clamp(v, 0.0, 1.0));
       out.push_back(c);
     }
@@ -105,12 +117,12 @@ std::vector<Candidate> title(bool rainbow) {
 
 std::vector<Candidate> signature() {
   std::vector<Candidate> out;
-  const TextStyle st{6.6, 9.0, 1.25, 1.3};
+  const TextStyle st{6.6, 9.0 / kRow, 1.25, 1.3};
   for (int line = 0; line < 2; ++line) {
     const double cy = line ? 144 : 58;
     auto part = text(line ? "ORCHARD" : "GLASS", kCx, cy, st);
     for (Candidate& c : part) {
-      const double v = (c.y - (cy - 27)) / 54.0;
+      const double v = (c.y - (cy - 3 * st.sy)) / (6 * st.sy);
       c.c = cool(1.0 - 0.75 * std::clamp(v, 0.0, 1.0));
       out.push_back(c);
     }
@@ -128,10 +140,10 @@ bool land(double lat, double lon) {
 
 std::vector<Candidate> globe() {
   std::vector<Candidate> out;
-  const double r = 90, tilt = 0.4, spin = 0.9;
+  const double r = 100, tilt = 0.4, spin = 0.9;
   for (int py = 0; py < 200; ++py)
     for (int px = 0; px < 256; ++px) {
-      const double dx = (px + 0.5 - kCx) / r, dy = (py + 0.5 - kCy) / r;
+      const double dx = (px + 0.5 - kCx) / r, dy = up(py) / r;
       const double d2 = dx * dx + dy * dy;
       if (d2 > 1) {
         if (d2 < 1.07) out.push_back({px, py, 40, 0.35});  // the air's glow
@@ -159,10 +171,10 @@ std::vector<Candidate> globe() {
 
 std::vector<Candidate> flower() {
   std::vector<Candidate> out;
-  const double outer = 96, inner = 60, disc = 15;
+  const double outer = 104, inner = 65, disc = 16;
   for (int py = 0; py < 200; ++py)
     for (int px = 0; px < 256; ++px) {
-      const double dx = px + 0.5 - kCx, dy = py + 0.5 - kCy;
+      const double dx = px + 0.5 - kCx, dy = up(py);
       const double r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
       if (r < disc) {
         // Seeds on the golden-angle spiral, packed as sunflowers pack them.
@@ -189,7 +201,7 @@ std::vector<Candidate> flower() {
 
 std::vector<Candidate> mask() {
   std::vector<Candidate> out;
-  const double rx = 66, ry = 90;
+  const double rx = 72, ry = 100;
   auto height = [&](double u, double v) {
     double h = 1 - u * u - v * v;
     if (h <= 0) return -1.0;
@@ -203,7 +215,7 @@ std::vector<Candidate> mask() {
   };
   for (int py = 0; py < 200; ++py)
     for (int px = 0; px < 256; ++px) {
-      const double v = (py + 0.5 - kCy) / ry;
+      const double v = up(py) / ry;
       const double u = (px + 0.5 - kCx) / (rx * (1 - 0.2 * std::max(0.0, v)));  // the chin narrows
       const double h = height(u, v);
       if (h < 0) continue;
@@ -234,7 +246,7 @@ std::vector<Candidate> mask() {
 
 std::vector<Candidate> knot() {
   ZBuf zb;
-  const double s = 27, tube = 0.5;
+  const double s = 30, tube = 0.5;
   const double tilt = 0.5;
   auto curve = [](double t) {
     return Vec{std::sin(t) + 2 * std::sin(2 * t), std::cos(t) - 2 * std::cos(2 * t),
@@ -258,7 +270,7 @@ std::vector<Candidate> knot() {
                   nn.z * std::cos(f) + bb.z * std::sin(f)};
       const Vec p{c.x + tube * n.x, c.y + tube * n.y, c.z + tube * n.z};
       const double sh = lit(n);
-      zb.plot(kCx + s * p.x, kCy + 4 + s * p.y, p.z, warm(sh), n.z < 0.35 ? 1.4 : 0.8);
+      zb.plot(kCx + s * p.x, row(4 + s * p.y), p.z, warm(sh), n.z < 0.35 ? 1.4 : 0.8);
     }
   }
   return zb.all();
@@ -270,7 +282,7 @@ std::vector<Candidate> planet() {
   // The planet: banded, lit from the upper left.
   for (int py = 0; py < 200; ++py)
     for (int px = 0; px < 256; ++px) {
-      const double dx = (px + 0.5 - kCx) / r, dy = (py + 0.5 - kCy) / r;
+      const double dx = (px + 0.5 - kCx) / r, dy = up(py) / r;
       const double d2 = dx * dx + dy * dy;
       if (d2 > 1) continue;
       const Vec n{dx, dy, std::sqrt(1 - d2)};
@@ -291,7 +303,7 @@ std::vector<Candidate> planet() {
       const double xr = x * std::cos(roll) - y * std::sin(roll);
       const double yr = x * std::sin(roll) + y * std::cos(roll);
       const double ringlet = 0.5 + 0.5 * std::sin(rho * 0.9);
-      zb.plot(kCx + xr, kCy + yr, z, cool(0.45 + 0.45 * ringlet), 0.5 + 0.5 * ringlet);
+      zb.plot(kCx + xr, row(yr), z, cool(0.45 + 0.45 * ringlet), 0.5 + 0.5 * ringlet);
     }
   return zb.all();
 }
