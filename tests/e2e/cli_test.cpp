@@ -4,122 +4,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/png.h"
 #include "support/fixture.h"
+#include "support/trace.h"
 
 namespace {
 
 using vqtest::run_cli;
 
-const char kFarewell[] =
-    "Thanks for watching VELVETQUARRY by Glass Orchard. \n\nWe hope you enjoyed watching it as "
-    "much as we enjoyed finding\nthat last (\?\?\?) bug...\n\n";
-
-// One trace line, with the fields the tests look at.
-struct Event {
-  std::string line, ev;
-  uint64_t t = 0;
-  bool song = false;  // the song clock has started
-  std::string field(const std::string& name) const {
-    const std::string key = "\"" + name + "\":";
-    const size_t at = line.find(key);
-    if (at == std::string::npos) return {};
-    size_t b = at + key.size(), e = b;
-    if (line[b] == '"') {
-      e = line.find('"', b + 1) + 1;
-    } else {
-      while (e < line.size() && line[e] != ',' && line[e] != '}') ++e;
-    }
-    return line.substr(b, e - b);
-  }
-};
-
-std::vector<Event> read_trace(const std::string& path) {
-  std::vector<Event> evs;
-  std::istringstream in(vqtest::read_file(path));
-  for (std::string l; std::getline(in, l);) {
-    Event e;
-    e.line = l;
-    e.ev = e.field("ev");
-    e.t = std::stoull(e.field("t"));
-    e.song = e.field("song") != "null";
-    evs.push_back(e);
-  }
-  return evs;
-}
-
-// The last "new" address written to vector n.
-std::string last_vector(const std::vector<Event>& evs, int n) {
-  std::string v;
-  for (const Event& e : evs)
-    if (e.ev == "\"vector\"" && e.field("n") == std::to_string(n)) v = e.field("new");
-  return v;
-}
-
-TEST(Cli, HeadlessRunPrintsTheFarewellAndTracesTheWholeRun) {
-  vqtest::TempDir tmp;
-  const auto r = run_cli({"--headless", "--trace", tmp.file("t.jsonl")});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kFarewell);
-  EXPECT_EQ(r.err, "");
-  const auto evs = read_trace(tmp.file("t.jsonl"));
-  ASSERT_FALSE(evs.empty());
-
-  // Mode 13h for the calibration, before the song clock starts; text mode at the end.
-  std::vector<std::string> bios;
-  for (const Event& e : evs)
-    if (e.ev == "\"mode\"" && e.field("kind") == "\"bios\"") bios.push_back(e.field("mode"));
-  ASSERT_GE(bios.size(), 2u);
-  EXPECT_EQ(bios.front(), "19");
-  EXPECT_EQ(bios.back(), "3");
-
-  // The calibration's frames come at the mode-13h rate.
-  std::vector<uint64_t> cal;
-  for (const Event& e : evs)
-    if (e.ev == "\"frame\"" && !e.song) cal.push_back(e.t);
-  ASSERT_GE(cal.size(), 60u);
-  const double hz = double(cal.size() - 1) * 1e9 / double(cal.back() - cal.front());
-  EXPECT_NEAR(hz, 70.09, 0.05);
-  EXPECT_EQ(evs.front().ev, "\"vector\"");
-
-  // The farewell in the trace, then the vectors back and the exit status last.
-  int texts = 0;
-  for (const Event& e : evs)
-    if (e.ev == "\"text\"") {
-      ++texts;
-      EXPECT_NE(e.line.find("Thanks for watching VELVETQUARRY"), std::string::npos);
-    }
-  EXPECT_EQ(texts, 1);
-  EXPECT_EQ(last_vector(evs, 8), "\"F000:FEA5\"");
-  EXPECT_EQ(last_vector(evs, 9), "\"F000:E987\"");
-  EXPECT_EQ(evs.back().ev, "\"exit\"");
-  EXPECT_EQ(evs.back().field("status"), "0");
-}
-
-TEST(Cli, LoopSwitchStartsTheSequenceAgain) {
-  vqtest::TempDir tmp;
-  // The first pass ends by 327 s of song time (the last scene's slot and its held picture);
-  // the second runs on the same clock.
-  const auto r = run_cli({"--headless", "-L", "--quit-after", "330", "--trace", tmp.file("t")});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");  // no farewell between passes
-  const auto evs = read_trace(tmp.file("t"));
-  int morphs = 0, installs = 0;
-  for (const Event& e : evs) {
-    if (e.ev == "\"scene\"" && e.field("name") == "\"morph\"" && e.field("edge") == "\"begin\"")
-      ++morphs;
-    if (e.ev == "\"vector\"" && e.field("n") == "8" && e.field("old") == "\"F000:FEA5\"")
-      ++installs;
-  }
-  EXPECT_EQ(morphs, 2);
-  EXPECT_EQ(installs, 2);  // the tick interrupt once a pass
-  EXPECT_EQ(last_vector(evs, 8), "\"F000:FEA5\"");
-  EXPECT_EQ(last_vector(evs, 9), "\"F000:E987\"");
-}
+using vqtest::Event;
+using vqtest::last_vector;
+using vqtest::read_trace;
 
 TEST(Cli, SpeedSwitchPrintsTheFigureForTheProfile) {
   struct Case {

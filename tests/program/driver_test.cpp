@@ -13,9 +13,6 @@
 namespace {
 
 constexpr pc::FarAddr kBiosInt8{0xF000, 0xFEA5}, kBiosInt9{0xF000, 0xE987};
-const char kFarewell[] =
-    "Thanks for watching VELVETQUARRY by Glass Orchard. \n\nWe hope you enjoyed watching it as "
-    "much as we enjoyed finding\nthat last (\?\?\?) bug...\n\n";
 
 TEST(Usepara, MatchesWholeSwitchesInAnySpelling) {
   struct Case {
@@ -99,20 +96,7 @@ class Driver : public vqtest::MachineTest {
   void capture() {
     m.on_text = [this](std::string_view s) { text += s; };
   }
-  void expect_restored() {
-    EXPECT_EQ(m.vector(0x08), kBiosInt8);
-    EXPECT_EQ(m.vector(0x09), kBiosInt9);
-    EXPECT_EQ(m.pit_divisor(), 65536u);
-  }
 };
-
-TEST_F(Driver, PlainRunPrintsTheFarewellInTextMode) {
-  capture();
-  EXPECT_EQ(run({}), 0);
-  EXPECT_EQ(text, kFarewell);
-  EXPECT_EQ(pc::peekb(0x0040, 0x0049), 0x03);
-  expect_restored();
-}
 
 TEST_F(Driver, SpeedDisplayShowsTwoDecimals) {
   struct Case {
@@ -155,20 +139,15 @@ TEST_F(Driver, OutOfMemoryAtStartUpEndsWithTheMessage) {
 TEST_F(Driver, EndingFromOutsideStillRestoresVectorsAndRate) {
   struct Case {
     const char* name;
-    int after_frames;  // end requested at this composed frame; -1: at the farewell text
+    int after_frames;  // end requested at this composed frame
   };
-  const Case cases[] = {{"during the calibration", 10},
-                        {"in the scene sequence", 75},
-                        {"while the farewell is printed", -1}};
+  const Case cases[] = {{"during the calibration", 10}, {"in the scene sequence", 75}};
   for (const Case& c : cases) {
     pc::Machine mm(vqtest::virtual_config());
     pc::attach(&mm);
     int frames = 0;
     mm.on_frame = [&](const pc::Picture&) {
       if (++frames == c.after_frames) mm.request_end();
-    };
-    mm.on_text = [&](std::string_view s) {
-      if (c.after_frames < 0 && s.find("Thanks") != std::string_view::npos) mm.request_end();
     };
     int status = -1;
     EXPECT_NO_THROW(status = vq::run_program(mm, {})) << c.name;

@@ -1,0 +1,32 @@
+// The whole show, run headless once for every test that needs it: the two runs start
+// together before the first test and each test waits for the one it reads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/fixture.h"
+#include "support/trace.h"
+
+namespace vqtest::show {
+
+struct Run {
+  CliResult result;
+  std::vector<Event> trace;
+  std::string dir;  // shots and the WAV
+  std::string file(const std::string& name) const { return dir + "/" + name; }
+};
+
+// Song times (seconds) of the shots both runs take.
+inline const std::vector<double> kShotTimes = {300, 304.5, 306, 320};
+inline std::string shot_name(double t) {
+  return "shot" + std::to_string(int(t * 10)) + ".png";
+}
+constexpr double kKeyAt = 305;  // the repeating run holds Right here for a second
+
+// With music, to its end: the farewell, the trace, the WAV and the shots.
+const Run& whole();
+// The same with -L, Right held at kKeyAt, ended at song time 330 s in the second pass.
+const Run& repeating();
+
+}  // namespace vqtest::show
