@@ -1,0 +1,110 @@
+// Speed of the fractal zoom on the real clock: one frame of two levels next to a plain copy
+// of its 19,200 bytes into the same video memory, and one level built from its chunk next
+// to a plain copy of the level's bytes.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "pc/machine.h"
+#include "scenes/fractal/drawzoom.h"
+#include "scenes/fractal/zoomcode.h"
+#include "video/xgraf.h"
+
+namespace {
+
+pc::MachineConfig real_clock() {
+  pc::MachineConfig c;
+  c.clock = pc::ClockKind::Real;
+  c.data_dir = std::string(VQ_BINARY_DIR) + "/data";
+  return c;
+}
+
+std::vector<uint8_t> read_data(const char* name, size_t n) {
+  std::vector<uint8_t> b(n, 0);
+  if (std::FILE* f = pc::fopen_data(name)) {
+    b.resize(n ? n : 1 << 20);
+    b.resize(std::fread(b.data(), 1, b.size(), f));
+    std::fclose(f);
+  }
+  return b;
+}
+
+// Level 0 and level 1 of the generated dive in planes, and the table loaded.
+struct Dive {
+  pc::Machine m{real_clock()};
+  std::vector<uint8_t> coarse, fine, chunks, lengths;
+  Dive() : coarse(0xC000), fine(0xC000) {
+    pc::attach(&m);
+    vq::modex(1);
+    const auto table = read_data("VELQUARY.004", 14720);
+    vq::loadtwist(table.data());
+    const auto level0 = read_data("VELQUARY.006", 36864);
+    for (int i = 0; i < 192 * 192; ++i) coarse[(i % 192) * 256 + i / 192] = level0[i];
+    chunks = read_data("VELQUARY.005", 0);
+    lengths = read_data("VELQUARY.007", 66);
+    chunks.resize(chunks.size() + vq::chunk_spare, 0);
+    build(fine.data(), 0);
+  }
+  ~Dive() { pc::attach(nullptr); }
+  uint32_t length(int k) const { return uint32_t(lengths[2 * k] | lengths[2 * k + 1] << 8); }
+  // Chunk k onto the doubled coarse level, the whole level at once.
+  void build(uint8_t* to, int k) {
+    uint32_t at = 0;
+    for (int i = 0; i < k; ++i) at += length(i);
+    for (int s = 0; s < 12; ++s) vq::roughsplit(coarse.data(), to, s);
+    for (int no = 0; no < 36; ++no) vq::finemask(chunks.data() + at, to, no, length(k));
+  }
+};
+
+void BM_ZoomFrame(benchmark::State& state) {
+  Dive d;
+  using clock = std::chrono::steady_clock;
+  double t_frame = 0, t_copy = 0;
+  int n = 0;
+  for (auto _ : state) {
+    vq::zoomvramptr = uint16_t(0xA000 + 0x4B0 * (n % 3));
+    auto a = clock::now();
+    vq::drawzoom(d.coarse.data(), d.fine.data(), n);
+    auto b = clock::now();
+    // The same 19,200 logical pixels as plain writes, two planes at a time.
+    for (uint8_t mask : {0x03, 0x0C}) {
+      pc::out8(0x3C4, 2);
+      pc::out8(0x3C5, mask);
+      for (uint16_t off = 0; off < 9600; ++off) pc::vwrite(off, d.coarse[off]);
+    }
+    auto c = clock::now();
+    t_frame += std::chrono::duration<double, std::nano>(b - a).count();
+    t_copy += std::chrono::duration<double, std::nano>(c - b).count();
+    n = (n + 1) % 1584;
+  }
+  state.counters["frame_us"] = t_frame / double(state.iterations()) / 1000;
+  state.counters["frame/vga_copy"] = t_frame / t_copy;
+}
+BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ZoomLevel(benchmark::State& state) {
+  Dive d;
+  std::vector<uint8_t> to(0xC000), copy(0xC000);
+  using clock = std::chrono::steady_clock;
+  double t_level = 0, t_copy = 0;
+  int k = 0;
+  for (auto _ : state) {
+    auto a = clock::now();
+    d.build(to.data(), k);
+    auto b = clock::now();
+    std::memcpy(copy.data(), to.data(), 0xC000);
+    benchmark::DoNotOptimize(copy.data());
+    auto c = clock::now();
+    t_level += std::chrono::duration<double, std::nano>(b - a).count();
+    t_copy += std::chrono::duration<double, std::nano>(c - b).count();
+    k = (k + 1) % 33;
+  }
+  state.counters["level_us"] = t_level / double(state.iterations()) / 1000;
+  state.counters["level/host_copy"] = t_level / t_copy;
+}
+BENCHMARK(BM_ZoomLevel)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
