@@ -46,15 +46,15 @@ struct Dive {
     chunks = read_data("VELQUARY.005", 0);
     lengths = read_data("VELQUARY.007", 66);
     chunks.resize(chunks.size() + vq::chunk_spare, 0);
-    build(fine.data(), 0);
+    build(coarse.data(), fine.data(), 0);
   }
   ~Dive() { pc::attach(nullptr); }
   uint32_t length(int k) const { return uint32_t(lengths[2 * k] | lengths[2 * k + 1] << 8); }
-  // Chunk k onto the doubled coarse level, the whole level at once.
-  void build(uint8_t* to, int k) {
+  // Level k + 1 from level k with chunk k, the whole level at once.
+  void build(const uint8_t* from, uint8_t* to, int k) {
     uint32_t at = 0;
     for (int i = 0; i < k; ++i) at += length(i);
-    for (int s = 0; s < 12; ++s) vq::roughsplit(coarse.data(), to, s);
+    for (int s = 0; s < 12; ++s) vq::roughsplit(from, to, s);
     for (int no = 0; no < 36; ++no) vq::finemask(chunks.data() + at, to, no, length(k));
   }
 };
@@ -87,20 +87,22 @@ BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
 
 void BM_ZoomLevel(benchmark::State& state) {
   Dive d;
-  std::vector<uint8_t> to(0xC000), copy(0xC000);
+  // Down the whole dive and back to level 0, as the scene builds it.
+  std::vector<uint8_t> held = d.coarse, to(0xC000), copy(0xC000);
   using clock = std::chrono::steady_clock;
   double t_level = 0, t_copy = 0;
   int k = 0;
   for (auto _ : state) {
     auto a = clock::now();
-    d.build(to.data(), k);
+    d.build(held.data(), to.data(), k);
     auto b = clock::now();
     std::memcpy(copy.data(), to.data(), 0xC000);
     benchmark::DoNotOptimize(copy.data());
     auto c = clock::now();
     t_level += std::chrono::duration<double, std::nano>(b - a).count();
     t_copy += std::chrono::duration<double, std::nano>(c - b).count();
-    k = (k + 1) % 33;
+    held.swap(to);
+    if (++k == 33) k = 0, held = d.coarse;
   }
   state.counters["level_us"] = t_level / double(state.iterations()) / 1000;
   state.counters["level/host_copy"] = t_level / t_copy;

@@ -2,6 +2,7 @@
 // finer sample outside its picture, and 34 levels that are all alive.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -102,6 +103,41 @@ TEST(ZoomData, EveryLevelOfTheDiveIsAlive) {
     EXPECT_GT(changed, 192 * 192 / 20) << "level " << level + 1;
     held.swap(next);
     at += l[level];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Broken zoom files are named before the screen changes.
+TEST(ZoomData, TheStartUpCheckNamesMissingShortAndOverlongFiles) {
+  using vqtest::picture::DataCopy;
+  struct Case {
+    const char* file;
+    std::vector<uint8_t> bytes;  // empty: removed
+    const char* says;
+  };
+  std::vector<uint8_t> lengths(66, 0);
+  lengths[64] = 0x10, lengths[65] = 0x27;  // chunk 32 alone: 10,000 bytes
+  const Case cases[] = {
+      {"VELQUARY.004", {}, "VELQUARY.004 (read by zoom) is missing"},
+      {"VELQUARY.006", std::vector<uint8_t>(36863), "VELQUARY.006 (read by zoom) is too short"},
+      {"VELQUARY.007", std::vector<uint8_t>(65), "VELQUARY.007 (read by zoom) is too short"},
+      {"VELQUARY.005", std::vector<uint8_t>(9999),
+       "add up to 10000 bytes, but VELQUARY.005 holds 9999"},
+  };
+  for (const Case& c : cases) {
+    DataCopy dir;
+    if (c.bytes.empty())
+      std::filesystem::remove(dir.file(c.file));
+    else
+      dir.put(c.file, c.bytes);
+    if (std::string(c.file) == "VELQUARY.005") dir.put("VELQUARY.007", lengths);
+    const auto r = vqtest::run_cli({"--headless", "--data", dir.path(), "--trace", dir.file("t")});
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(vqtest::read_file(dir.file("t")).find("\"mode\""), std::string::npos) << c.file;
   }
 }
 
