@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/realtime.h"
 #include "pc/machine.h"
 #include "scenes/fractal/drawzoom.h"
 #include "scenes/fractal/zoomcode.h"
@@ -17,7 +18,8 @@ namespace {
 
 pc::MachineConfig real_clock() {
   pc::MachineConfig c;
-  c.clock = pc::ClockKind::Real;
+  static host::RealTime real_time;
+  c.time = &real_time;
   c.data_dir = std::string(VQ_BINARY_DIR) + "/data";
   return c;
 }
