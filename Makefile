@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build data run test bench clean format
+.PHONY: all deps configure build data run test bench clean format contact-sheet
 
 all: build
 
@@ -29,6 +29,15 @@ test: data
 
 bench: build
 	$(BUILD)/bench/vq_bench
+
+# A shot every six seconds of song time through the whole show, and one of the held last
+# picture, laid out as one picture for the README.
+SHEET ?= docs/contact-sheet.png
+SHEET_TIMES := $(shell seq 3 6 321) 325.5
+contact-sheet: data
+	@mkdir -p $(BUILD)/contact $(dir $(SHEET))
+	$(BUILD)/velvetquarry --headless $(foreach t,$(SHEET_TIMES),--shot $(t):$(BUILD)/contact/$(t).png) >/dev/null
+	$(BUILD)/contactsheet $(SHEET) 8 160 $(foreach t,$(SHEET_TIMES),$(t):$(BUILD)/contact/$(t).png)
 
 format:
 	find src tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

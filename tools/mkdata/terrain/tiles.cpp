@@ -87,7 +87,10 @@ uint8_t forest_cell(int i, int j, double x, double y, uint32_t seed) {
 }
 
 uint8_t meadow_cell(int i, int j, double x, double y, uint32_t seed) {
-  return shade(kRampMeadow, 7.5 + 2.5 * periodic(x, y, 4, 41) + 1.6 * speck(i, j, seed));
+  // Grass in patches that run on from tile to tile, with a flower here and there.
+  if (lattice(i, j, seed + 11) > 0.985) return shade(kRampSand, 14);
+  return shade(kRampMeadow, 7.5 + 2.5 * periodic(x, y, 4, 41) + 1.5 * periodic(x, y, 2, 43) +
+                                1.6 * speck(i, j, seed));
 }
 
 // One cell of ground: the corner levels blended, with the boundary between two levels
@@ -136,13 +139,21 @@ double seg_dist(double x, double y, double ax, double ay, double bx, double by) 
 
 uint8_t road_cell(const TileSpec& t, int i, int j) {
   const double x = i + 0.5, y = j + 0.5;
-  // Roads cross every edge in cells 3 and 4, so they join whatever tile comes next.
+  // Roads cross every edge in cells 3 and 4, so they join whatever tile comes next; a turn
+  // is a quarter circle about the corner between its two exits, so a chain of turns winds
+  // instead of stepping.
   const double ends[4][2] = {{4, -0.5}, {8.5, 4}, {4, 8.5}, {-0.5, 4}};
+  const double corners[4][2] = {{8, 0}, {8, 8}, {0, 8}, {0, 0}};  // N+E, E+S, S+W, W+N
   double d = 9;
+  bool turned = false;
   for (int e = 0; e < 4; ++e)
-    if (t.exits >> e & 1) {
-      d = std::min(d, seg_dist(x, y, 4, 4, ends[e][0], ends[e][1]));
+    if (t.exits == (1 << e | 1 << ((e + 1) & 3))) {
+      d = std::fabs(std::hypot(x - corners[e][0], y - corners[e][1]) - 4);
+      turned = true;
     }
+  if (!turned)
+    for (int e = 0; e < 4; ++e)
+      if (t.exits >> e & 1) d = std::min(d, seg_dist(x, y, 4, 4, ends[e][0], ends[e][1]));
   if (d < 1.05) return shade(kRampRoad, 9 + 1.5 * speck(i, j, 71) - (d > 0.9 ? 2 : 0));
   if (d < 1.6) return shade(kRampMeadow, 4 + speck(i, j, 72));  // the verge
   return meadow_cell(i, j, x, y, 73);

@@ -48,7 +48,7 @@ double height(double x, double y) {
 
   // Coasts: the sea shelves off a sandy beach.
   const double west = 300 + 90 * (fbm(y / 160, 3.5, 5, 3) - 0.5) + 20 * std::sin(y / 23);
-  const double east = 1690 + 110 * (fbm(y / 170, 7.5, 6, 3) - 0.5) + 18 * std::sin(y / 29);
+  const double east = 1745 + 110 * (fbm(y / 170, 7.5, 6, 3) - 0.5) + 18 * std::sin(y / 29);
   const double into_sea = std::max(west - x, x - east);
   if (into_sea > -8) {
     double sea = 2.95 - into_sea / 9;
@@ -181,7 +181,7 @@ Bytes world() {
       const bool farmland =
           (x > 380 && x < 720) || (x > 1230 && x < 1380) || lattice(tx / 6, ty / 5, 409) < 0.25;
       if (s == kNone && farmland && !near_road) s = kCrop;
-      if (s == kNone && h > 0.95) s = kTree;
+      if (s == kNone && h > 0.9) s = kTree;
       w.special[ty * kTilesX + tx] = s;
     }
 
@@ -203,7 +203,8 @@ Bytes world() {
         if (c < 0.15)
           t = ground_tile({kMeadow, kMeadow, kMeadow, kMeadow}, pick);
         else
-          t = crop_tile(int(c * 4) & 3, lattice(fx, fy, 415) < 0.5);
+          // Mostly wheat, young green and ploughed soil; lavender now and then.
+          t = crop_tile(c < 0.45 ? 0 : c < 0.7 ? 1 : c < 0.93 ? 2 : 3, lattice(fx, fy, 415) < 0.5);
       } else if (w.special[ty * kTilesX + tx] == kTree) {
         t = tree_tile(pick);
       } else {
