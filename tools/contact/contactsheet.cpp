@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "contactsheet: COLUMNS must be at least 1 and WIDTH 16 to 4096\n");
     return 2;
   }
-  const int th = tw * 3 / 4, gap = 4, scale = tw >= 240 ? 2 : 1, lh = 5 * scale + 4;
+  const int th = tw * 3 / 4, gap = 4, scale = tw >= 160 ? 2 : 1, lh = 5 * scale + 4;
   const int n = argc - 4, rows = (n + columns - 1) / columns;
   host::Image sheet;
   sheet.width = gap + columns * (tw + gap);
