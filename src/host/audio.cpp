@@ -219,7 +219,10 @@ bool Audio::finish(uint64_t t_ns, bool natural_end) {
     // The device plays on until the ending has run its course.
     ending_ = natural_end ? 2 : 1;
     const int64_t limit = played_.load() + lead_ + kMaxReleaseFrames + kFadeFrames;
-    while (!silent_.load() && played_.load() < limit) SDL_Delay(5);
+    // A device that stops asking for sound must not hold up the end.
+    const uint64_t until =
+        SDL_GetTicks64() + uint64_t(limit - played_.load()) * 1000 / kSampleRate + 500;
+    while (!silent_.load() && played_.load() < limit && SDL_GetTicks64() < until) SDL_Delay(5);
   }
   if (dev_) SDL_LockAudioDevice(dev_);
   const bool was_open = wav_open_;
@@ -278,8 +281,10 @@ void Audio::play(int16_t* out, int frames) {
   } else {
     std::fill(out, out + 2 * frames, int16_t(0));
   }
+  // The file ends with the block that completes the ending.
+  const bool was_silent = silent_.load();
   if (ending_.load() && shape_end(out, frames)) silent_ = true;
-  if (wav_open_ && !silent_.load()) wav_.write(out, size_t(frames));
+  if (wav_open_ && !was_silent) wav_.write(out, size_t(frames));
   played_.store(start + frames);
 }
 
