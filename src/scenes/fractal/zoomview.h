@@ -20,25 +20,26 @@ struct ZoomSteps {
   int tune;
 };
 
-// Every named value is single precision; the arithmetic between them is wider, as a float
-// unit computes it before each store. Conversions truncate toward zero.
+// Every named value is single precision and so is the arithmetic between them, as the
+// float operands give it; only the angle is formed from pi at double precision before it is
+// stored. Conversions truncate toward zero.
 inline ZoomSteps zoomsteps(int n) {
-  const float v = float(double(n) * 3.14159265358979323846 / 96);  // a quarter turn a cycle
+  const float v = float(n * 3.14159265358979323846 / 96);  // a quarter turn a cycle
   const float t = float(n % 48);
-  const float fac = float(1 / (2 - double(t) / 48));
-  const float si = float(std::sin(double(v))), co = float(std::cos(double(v)));
-  const float fdx = float(-256 * double(si) / fac), fdy = float(256 * double(co) / fac);
-  auto whole = [](double x) { return std::isfinite(x) ? int64_t(std::trunc(x)) : int64_t(0); };
+  const float fac = 1 / (2 - t / 48);
+  const float si = std::sin(v), co = std::cos(v);
+  const float fdx = -256 * si / fac, fdy = 256 * co / fac;
+  auto whole = [](float x) { return std::isfinite(x) ? int64_t(std::trunc(x)) : int64_t(0); };
   ZoomSteps z;
   z.sdx = whole(fdx);
   z.sdy = whole(fdy);
-  z.kdx = whole(double(fdx) / 2);
-  z.kdy = whole(double(fdy) / 2);
+  z.kdx = whole(fdx / 2);
+  z.kdy = whole(fdy / 2);
   // Texel (95.5, 95.5) of both levels at logical pixel (80, 60).
-  z.shx = whole(24448 - 80 * double(fdy) - 60 * double(fdx));
-  z.shy = whole(24448 + 80 * double(fdx) - 60 * double(fdy));
-  z.khx = whole(24448 - 40 * double(fdy) - 30 * double(fdx));
-  z.khy = whole(24448 + 40 * double(fdx) - 30 * double(fdy));
+  z.shx = whole(24448 - 80 * fdy - 60 * fdx);
+  z.shy = whole(24448 + 80 * fdx - 60 * fdy);
+  z.khx = whole(24448 - 40 * fdy - 30 * fdx);
+  z.khy = whole(24448 + 40 * fdx - 30 * fdy);
   z.tune = n % 48 > 45 ? 45 : n % 48;  // the table has 46 entries per column
   return z;
 }
