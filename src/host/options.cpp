@@ -56,8 +56,11 @@ std::string usage() {
          "                          Down, Esc, Space, Enter, a letter or a digit\n"
          "  --fullscreen, --scale N window options\n"
          "\n"
-         "Keys: Alt+Enter full screen, Ctrl+F5 screenshot, Pause pause; arrows and F1-F10\n"
-         "steer some scenes.\n";
+         "Times T and HOLD are seconds of song time (decimals allowed); song time 0 is the start\n"
+         "of the first scene.\n"
+         "\n"
+         "Keys: Alt+Enter full screen, Ctrl+F5 screenshot (capture/imageNNNN.png), Pause pause;\n"
+         "arrows and F1-F10 steer some scenes.\n";
 }
 
 std::optional<std::string> parse_options(const std::vector<std::string>& args, Options& o) {
