@@ -11,6 +11,8 @@
 
 namespace vq {
 
+uint16_t* sw_fp = nullptr;
+
 namespace {
 constexpr float kPi = 3.14159265358979f;
 
@@ -55,6 +57,7 @@ model_C::model_C() : map(65536) {
   calclen(4485, 4230, 3650, 2, 88);
   calclen(4485, 4230, 3650, 1, 110);
   for (int t = 0; t < 256; ++t) SWAPT[t] = uint16_t(0xC000 + ((t & 31) << 3) + ((t & 0xE0) << 6));
+  sw_fp = sw_ptr;
 }
 
 model_C::~model_C() {

@@ -33,6 +33,8 @@ class cam_C {
   uint16_t* wlen = nullptr;  // the selected view's 240 row distances
 };
 
+extern uint16_t* sw_fp;  // the tile address table, as the constructor last exported it
+
 // World positions that keep a camera's window inside the world (8.8 units).
 constexpr int32_t kMinPos = 32768;
 constexpr int32_t kMaxPosX = 491520, kMaxPosY = 360448;
