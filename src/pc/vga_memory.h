@@ -1,0 +1,62 @@
+// Video memory: four planes of 64 KiB, held as one 32-bit word per address (plane p in bits
+// 8p to 8p + 7), and the four latches that every read loads. The CPU side knows write mode
+// 0 only: the byte goes to each plane the map mask enables, and where the bit mask is 0 the
+// latched bits go instead. The program uses no other write mode, rotation, logic operation
+// or set/reset, so there are none. Chain-4 maps address a to plane a & 3 at a & FFFCh.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace pc {
+
+class VgaMemory {
+ public:
+  // The registers that shape the CPU's accesses: sequencer map mask, graphics controller bit
+  // mask and read map select, and chain-4 (sequencer memory mode bit 3).
+  void configure(uint8_t map_mask, uint8_t bit_mask, uint8_t read_map, bool chain4) {
+    plane_mask_ = expand4(map_mask & 0x0F);
+    bit_mask_ = bit_mask * 0x01010101u;
+    read_plane_ = read_map & 3;
+    chain4_ = chain4;
+  }
+
+  uint8_t read(uint16_t off) {
+    uint8_t plane = read_plane_;
+    if (chain4_) {
+      plane = off & 3;
+      off &= 0xFFFC;
+    }
+    latch_ = mem_[off];
+    return uint8_t(latch_ >> (8 * plane));
+  }
+  void write(uint16_t off, uint8_t v) {
+    uint32_t planes = plane_mask_;
+    if (chain4_) {
+      planes &= 0xFFu << (8 * (off & 3));
+      off &= 0xFFFC;
+    }
+    const uint32_t data = ((v * 0x01010101u) & bit_mask_) | (latch_ & ~bit_mask_);
+    mem_[off] = (mem_[off] & ~planes) | (data & planes);
+  }
+
+  // The four planes' bytes at a plane address (scan-out).
+  uint32_t word(uint16_t addr) const { return mem_[addr]; }
+  uint8_t plane_byte(int plane, uint16_t off) const { return (mem_[off] >> (plane * 8)) & 0xFF; }
+  void set_plane_byte(int plane, uint16_t off, uint8_t v);
+  void clear() { mem_.fill(0); }
+  void clear_latch() { latch_ = 0; }
+
+  // Each bit of `bits` (one per plane) as a byte of all ones.
+  static uint32_t expand4(uint8_t bits);
+
+ private:
+  std::array<uint32_t, 65536> mem_{};
+  uint32_t latch_ = 0;
+  uint32_t plane_mask_ = 0xFFFFFFFF;  // the map mask, a byte per plane
+  uint32_t bit_mask_ = 0xFFFFFFFF;    // the bit mask in each plane
+  uint8_t read_plane_ = 0;
+  bool chain4_ = false;
+};
+
+}  // namespace pc
