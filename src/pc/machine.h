@@ -100,8 +100,6 @@ class Machine : private Scheduler::Sink {
   FarHeap& heap() { return heap_; }
   Trace& trace() { return trace_; }
   Vga& vga() { return vga_; }
-  const Pic& pic() const { return pic_; }
-  const Pit& pit() const { return pit_; }
   void (*new_handler)() = nullptr;
   // Something changed that a poll loop could be waiting for.
   void note_activity() { ++activity_; }
@@ -121,7 +119,6 @@ class Machine : private Scheduler::Sink {
   void sync();
   // From now on time comes from `t` (machine thread).
   void set_time_source(TimeSource& t) { sched_.set_time_source(t); }
-  bool clock_is_virtual() { return !sched_.time().paced(); }
 
   // The song clock: scene units, or nothing before the program starts it.
   void song_clock_start(std::function<int64_t()> units) { song_units_ = std::move(units); }
@@ -156,7 +153,6 @@ class Machine : private Scheduler::Sink {
 
   // Tests.
   uint8_t pic_isr() const { return pic_.isr(); }
-  uint8_t pic_irr() const { return pic_.irr(); }
   uint32_t pit_divisor() const { return pit_.divisor(); }
   uint64_t frames_composed() const { return frames_; }
 
