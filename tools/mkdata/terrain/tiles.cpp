@@ -109,8 +109,11 @@ uint8_t ground_cell(const TileSpec& t, int i, int j) {
   switch (level) {
     case kDeep: {
       const double glint = lattice(i, j, seed) > 0.94 ? 4 : 0;
-      return shade(kRampDeep,
-                   5 + 5 * std::clamp(g, 0.0, 0.6) + 1.5 * periodic(x, y, 4, 21) + glint);
+      // A long swell across the open sea: its crests repeat every 8 cells both ways, so they
+      // run on from tile to tile.
+      const double swell = std::sin(2 * kPi * (x + 2 * y) / 8 + 2.4 * periodic(x, y, 4, 23));
+      return shade(kRampDeep, 5 + 5 * std::clamp(g, 0.0, 0.6) + 1.2 * periodic(x, y, 4, 21) +
+                                  1.3 * swell + glint);
     }
     case kShallow: {
       const double foam = g > 1.38 ? 3.5 : 0;
