@@ -46,32 +46,41 @@ double speck(int i, int j, uint32_t seed) {
 
 // Noise that repeats every 8 cells both ways, -0.5..0.5: the same on both sides of any edge.
 double periodic(double x, double y, int cell, uint32_t seed) {
-  return vnoise(x / cell, y / cell, seed, 8 / cell) - 0.5;
+  const int p = 8 / cell;
+  const double fx = std::floor(x / cell), fy = std::floor(y / cell);
+  const double tx = smooth(x / cell - fx), ty = smooth(y / cell - fy);
+  auto at = [&](int i, int j) { return lattice(((i % p) + p) % p, ((j % p) + p) % p, seed); };
+  const int i = int(fx), j = int(fy);
+  const double a = at(i, j), b = at(i + 1, j), c = at(i, j + 1), d = at(i + 1, j + 1);
+  return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty - 0.5;
 }
 
 // Tree crowns: 0 on the forest floor, up to 1 at a crown's top; `lit` leans toward the top
-// left. A layout shared by every forest tile wraps around the tile, so whatever forest tile
-// comes next continues it across the edge; each variant adds crowns of its own well inside.
-double crowns(double x, double y, uint32_t seed, double* lit) {
+// left. Crowns centred on the tile's edges are halved by them: each edge has one of two
+// types (bit e of `edges`: north, east, south, west), and the tile across an edge of the same
+// type draws the other half, so the wood runs on without a seam and without repeating. A few
+// crowns of the tile's own stand well inside.
+double crowns(double x, double y, uint8_t edges, uint32_t seed, double* lit) {
   double best = 0;
   *lit = 0;
-  auto crown = [&](double cx, double cy, double r, bool wrap) {
-    double dx = x - cx, dy = y - cy;
-    if (wrap) {
-      dx -= 8 * std::round(dx / 8);
-      dy -= 8 * std::round(dy / 8);
-    }
+  auto crown = [&](double cx, double cy, double r) {
+    const double dx = x - cx, dy = y - cy;
     const double h = 1 - (dx * dx + dy * dy) / (r * r);
     if (h > best) {
       best = h;
       *lit = (-dx - dy) / r;
     }
   };
-  for (int k = 0; k < 6; ++k)
-    crown(lattice(k, 1, 3001) * 8, lattice(k, 2, 3001) * 8, 1.4 + lattice(k, 3, 3001) * 1.1, true);
-  for (int k = 0; k < 3; ++k)
-    crown(2.7 + lattice(k, 1, seed) * 2.6, 2.7 + lattice(k, 2, seed) * 2.6,
-          1.1 + lattice(k, 3, seed) * 0.5, false);
+  for (int e = 0; e < 4; ++e) {
+    const bool b = edges >> e & 1;
+    const double along = b ? 5.5 : 2.5, r = b ? 2.4 : 2.3;
+    const double cx = e == 1 ? 8 : e == 3 ? 0 : along, cy = e == 0 ? 0 : e == 2 ? 8 : along;
+    crown(cx, cy, r);
+  }
+  const int inner = 2 + int(lattice(0, 0, seed) * 2);
+  for (int k = 0; k < inner; ++k)
+    crown(2.6 + lattice(k, 1, seed) * 2.8, 2.6 + lattice(k, 2, seed) * 2.8,
+          1.5 + lattice(k, 3, seed) * 0.6);
   return best;
 }
 
@@ -79,11 +88,11 @@ double window(double u) {
   return std::pow(4 * u * (1 - u), 2);
 }
 
-uint8_t forest_cell(int i, int j, double x, double y, uint32_t seed) {
+uint8_t forest_cell(int i, int j, double x, double y, uint8_t edges, uint32_t seed) {
   double lit;
-  const double h = crowns(x, y, seed, &lit);
+  const double h = crowns(x, y, edges, seed, &lit);
   if (h <= 0) return shade(kRampForest, 1.5 + 2 * speck(i, j, seed + 9));
-  return shade(kRampForest, 4 + 6 * std::sqrt(h) + 2.5 * lit + speck(i, j, seed + 5));
+  return shade(kRampForest, 4 + 6 * std::sqrt(h) + 2.5 * lit + 0.6 * speck(i, j, seed + 5));
 }
 
 uint8_t meadow_cell(int i, int j, double x, double y, uint32_t seed) {
@@ -129,7 +138,8 @@ uint8_t ground_cell(const TileSpec& t, int i, int j) {
       return uint8_t(meadow_cell(i, j, x, y, seed) + int(edge));
     }
     default:
-      return forest_cell(i, j, x, y, 3000u + t.variant * 7u);
+      // Uniform wood: the variant is its four edge types; at the wood's border all are 0.
+      return forest_cell(i, j, x, y, lo == hi ? t.variant : 0, 3000u + t.variant * 7u);
   }
 }
 
@@ -293,6 +303,10 @@ uint8_t ground_tile(const std::array<uint8_t, 4>& corner, uint32_t pick) {
     if (specs[t].kind == Kind::Ground && specs[t].corner == corner && specs[t].variant == v)
       return uint8_t(t);
   return 0;
+}
+
+uint8_t forest_tile(uint8_t edges) {
+  return ground_tile({kForest, kForest, kForest, kForest}, edges);
 }
 
 namespace {

@@ -41,8 +41,8 @@ struct TileSpec {
 };
 
 constexpr int kTransitionVariants = 2;
-constexpr int kUniformVariants[kLevels] = {6, 4, 4, 8, 10};
-constexpr int kCrops = 8;  // four crops, two stripe directions
+constexpr int kUniformVariants[kLevels] = {6, 4, 4, 8, 16};  // wood: four edge types
+constexpr int kCrops = 8;                                    // four crops, two stripe directions
 constexpr int kHouses = 12;
 constexpr int kTrees = 6;
 
@@ -54,6 +54,8 @@ std::vector<uint8_t> palette();
 
 // Tile numbers for the world's builder.
 uint8_t ground_tile(const std::array<uint8_t, 4>& corner, uint32_t pick);
+// Uniform wood by its edge types (bit 0 north, 1 east, 2 south, 3 west).
+uint8_t forest_tile(uint8_t edges);
 uint8_t road_tile(uint8_t exits);
 uint8_t crop_tile(int crop, bool across);
 uint8_t house_tile(uint32_t pick);

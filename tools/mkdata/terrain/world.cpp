@@ -185,6 +185,19 @@ Bytes world() {
       w.special[ty * kTilesX + tx] = s;
     }
 
+  // Edge types between tiles of uniform wood, at random; 0 where the wood meets anything else.
+  auto wood = [&](int tx, int ty) {
+    return tx >= 0 && ty >= 0 && tx < kTilesX && ty < kTilesY && w.at(tx, ty) == kForest &&
+           w.at(tx + 1, ty) == kForest && w.at(tx, ty + 1) == kForest &&
+           w.at(tx + 1, ty + 1) == kForest;
+  };
+  auto edge_h = [&](int tx, int ty) {  // the edge above tile (tx, ty)
+    return wood(tx, ty) && wood(tx, ty - 1) && lattice(tx, ty, 601) < 0.5 ? 1 : 0;
+  };
+  auto edge_v = [&](int tx, int ty) {  // the edge left of tile (tx, ty)
+    return wood(tx, ty) && wood(tx - 1, ty) && lattice(tx, ty, 603) < 0.5 ? 1 : 0;
+  };
+
   Bytes file(65536, 0);
   for (int ty = 0; ty < kTilesY; ++ty)
     for (int tx = 0; tx < kTilesX; ++tx) {
@@ -207,6 +220,9 @@ Bytes world() {
           t = crop_tile(c < 0.45 ? 0 : c < 0.7 ? 1 : c < 0.93 ? 2 : 3, lattice(fx, fy, 415) < 0.5);
       } else if (w.special[ty * kTilesX + tx] == kTree) {
         t = tree_tile(pick);
+      } else if (wood(tx, ty)) {
+        t = forest_tile(uint8_t(edge_h(tx, ty) | edge_v(tx + 1, ty) << 1 | edge_h(tx, ty + 1) << 2 |
+                                edge_v(tx, ty) << 3));
       } else {
         t = ground_tile({w.at(tx, ty), w.at(tx + 1, ty), w.at(tx, ty + 1), w.at(tx + 1, ty + 1)},
                         pick);
