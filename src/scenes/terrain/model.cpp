@@ -1,5 +1,6 @@
 #include "scenes/terrain/model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -118,31 +119,33 @@ void model_C::swapmap(uint8_t* ptr, int32_t nyx, int32_t nyy, int32_t& oldx, int
   nyx = inside(nyx, kMaxPosX);
   nyy = inside(nyy, kMaxPosY);
   const int32_t cx = (nyx - 32768) / 256, cy = (nyy - 32768) / 256;
-  const int32_t ox = oldx, oy = oldy;
+  const int64_t ox = oldx, oy = oldy;  // wide: any stored corner, however far off
   MAPSEG = map.ptr;
   WINSEG = ptr;
-  // Of a range of 256 or more, only the last 256 land in the window.
-  auto rows = [&](int32_t from, int32_t to) {
-    if (to - from >= 256) from = to - 255;
+  // Only rows and columns inside the new window are copied: of a longer range that is its
+  // last 256 entering at the far side, the whole window at the near side.
+  auto rows = [&](int64_t from, int64_t to) {
+    from = std::max<int64_t>(from, cy);
+    to = std::min<int64_t>(to, cy + 255);
     SWX = uint16_t(cx);
-    for (int32_t y = from; y <= to; ++y) {
+    for (int64_t y = from; y <= to; ++y) {
       SWY = uint16_t(y);
       hswap();
     }
   };
-  auto columns = [&](int32_t from, int32_t to) {
-    if (to - from >= 256) from = to - 255;
+  auto columns = [&](int64_t from, int64_t to) {
+    from = std::max<int64_t>(from, cx);
+    to = std::min<int64_t>(to, cx + 255);
     SWY = uint16_t(cy);
-    for (int32_t x = from; x <= to; ++x) {
+    for (int64_t x = from; x <= to; ++x) {
       SWX = uint16_t(x);
       vswap();
     }
   };
-  // 64-bit sums: the invalid corner of a fresh load is far outside the world.
-  rows(int32_t(int64_t(oy) + 256 > cy + 255 ? cy + 256 : oy + 256), cy + 255);
-  rows(cy, int32_t(int64_t(oy) - 1 < cy + 255 ? oy - 1 : cy + 255));
-  columns(int32_t(int64_t(ox) + 256 > cx + 255 ? cx + 256 : ox + 256), cx + 255);
-  columns(cx, int32_t(int64_t(ox) - 1 < cx + 255 ? ox - 1 : cx + 255));
+  rows(oy + 256, cy + 255);  // entering at the far side
+  rows(cy, oy - 1);          // at the near side
+  columns(ox + 256, cx + 255);
+  columns(cx, ox - 1);
   oldx = cx;
   oldy = cy;
 }
