@@ -18,6 +18,9 @@ Machine& machine() {
 }
 void attach(Machine* m) { g_machine = m; }
 
+Attach::Attach(Machine& m) : previous_(g_machine) { g_machine = &m; }
+Attach::~Attach() { g_machine = previous_; }
+
 void out8(uint16_t port, uint8_t v) { machine().out8(port, v); }
 void out16(uint16_t port, uint16_t v) {
   Machine& m = machine();

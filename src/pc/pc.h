@@ -38,6 +38,20 @@ using Routine = std::function<void(Regs&)>;
 Machine& machine();
 void attach(Machine* m);
 
+// Attaches a machine for as long as it lives; the one attached before comes back after it,
+// so a scope left early (a failed assertion, an exception) never leaves a dead machine
+// attached.
+class Attach {
+ public:
+  explicit Attach(Machine& m);
+  ~Attach();
+  Attach(const Attach&) = delete;
+  Attach& operator=(const Attach&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
 // Ports. Every access is a check point.
 void out8(uint16_t port, uint8_t v);
 void out16(uint16_t port, uint16_t v);  // low byte to port, high byte to port + 1

@@ -27,6 +27,17 @@ TEST_F(FarHeapTest, FarBlocksSitFourBytesIntoAParagraphObjectsAreAligned) {
   EXPECT_EQ(m.heap().blocks(), 0u);
 }
 
+TEST(FarHeap, EachBlockIsChargedWithItsFourByteSkew) {
+  struct Case {
+    uint64_t n, charged;  // paragraphs of n + 4 bytes, and one of header
+  };
+  for (const Case& c : {Case{1, 32}, Case{12, 32}, Case{13, 48}, Case{28, 48}, Case{29, 64}}) {
+    pc::FarHeap h(4096);
+    ASSERT_NE(h.alloc(c.n), nullptr);
+    EXPECT_EQ(h.used(), c.charged) << c.n;
+  }
+}
+
 TEST(FarHeap, BudgetCountsParagraphsAndAHeaderEach) {
   pc::FarHeap h(1024);
   void* a = h.alloc(100);  // 7 paragraphs (with the 4-byte skew) + 1 of header

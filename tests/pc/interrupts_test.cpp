@@ -47,7 +47,7 @@ TEST_F(Interrupts, DeliveryFollowsInterruptFlagMaskAndEndOfInterrupt) {
   };
   for (const Case& c : cases) {
     pc::Machine mm(vqtest::virtual_config());
-    pc::attach(&mm);
+    pc::Attach on(mm);
     std::vector<uint64_t> seen;
     mm.set_vector(0x08, mm.register_routine([&](pc::Regs&) {
       seen.push_back(mm.now_ns());
@@ -67,7 +67,6 @@ TEST_F(Interrupts, DeliveryFollowsInterruptFlagMaskAndEndOfInterrupt) {
     ASSERT_EQ(seen.size(), c.expect < 0 ? due : size_t(c.expect)) << c.name;
     // Each handler runs at the time its tick came due, however late it was taken.
     for (size_t k = 0; k < seen.size(); ++k) EXPECT_EQ(seen[k], tick_time(base, k + 1)) << c.name;
-    pc::attach(&m);
   }
 }
 
@@ -92,7 +91,7 @@ TEST(RealClock, TicksMissedDuringHostWorkArriveEachAtItsOwnTime) {
   pc::MachineConfig cfg = vqtest::virtual_config();
   cfg.time = &real_time;
   pc::Machine m(cfg);
-  pc::attach(&m);
+  pc::Attach on(m);
   std::vector<uint64_t> seen;
   m.set_vector(0x08, m.register_routine([&](pc::Regs&) {
     seen.push_back(m.now_ns());
@@ -104,7 +103,22 @@ TEST(RealClock, TicksMissedDuringHostWorkArriveEachAtItsOwnTime) {
   pc::in8(0x61);
   ASSERT_GE(seen.size(), 11u);
   for (size_t k = 0; k < seen.size(); ++k) EXPECT_EQ(seen[k], tick_time(base, k + 1)) << k;
-  pc::attach(nullptr);
+}
+
+TEST(RealClock, ThePaceOfTheProfileHoldsTheMachineBackToTheHost) {
+  // 30,860 video bytes at isa8 cost 20 ms of machine time; on the real clock that is a wait.
+  host::RealTime real_time;
+  pc::MachineConfig cfg = vqtest::virtual_config("isa8");
+  cfg.time = &real_time;
+  pc::Machine m(cfg);
+  pc::Attach on(m);
+  pc::set_mode(0x13);
+  const uint64_t start = m.now_ns();
+  for (uint16_t off = 0; off < 30860; ++off) pc::vwrite(off, 1);
+  const uint64_t cost = 30860ull * cfg.profile.mem_ns;
+  EXPECT_GE(m.now_ns() - start, cost);
+  // The host clock went as far: the machine is never more than a little ahead of it.
+  EXPECT_LE(m.now_ns(), real_time.now() + 1000000);
 }
 
 TEST_F(Interrupts, ChainingThroughTheSavedVectorReachesTheBios) {
@@ -133,7 +147,7 @@ TEST_F(Interrupts, PollLoopsSkipAheadInsteadOfSpinning) {
     pc::MachineConfig cfg = vqtest::virtual_config();
     cfg.time = c.time;
     pc::Machine mm(cfg);
-    pc::attach(&mm);
+    pc::Attach on(mm);
     pc::set_mode(0x13);
     int polls = 0;
     while (pc::in8(0x3DA) & 0x08) ++polls;
@@ -148,7 +162,6 @@ TEST_F(Interrupts, PollLoopsSkipAheadInsteadOfSpinning) {
     }
     EXPECT_LT(polls, 40) << c.name;
     EXPECT_GE(mm.now_ns(), 54000000u) << c.name;
-    pc::attach(&m);
   }
 }
 

@@ -3,8 +3,10 @@
 
 #include <vector>
 
+#include "machine/timebase.h"
 #include "machine/timer.h"
 #include "main/driver.h"
+#include "main/timeline.h"
 #include "pc/pc.h"
 #include "picture/picture_support.h"
 #include "scenes/picture/asmdune.h"
@@ -94,7 +96,7 @@ class DuneScene : public vqtest::ProgramTest {
 
 TEST_F(DuneScene, ThreePhasesEndAt290000) {
   // As in a full sequence: the scene before it ends at 245,500.
-  wait_for_song(245500);
+  wait_for_song(vq::timeline::kIfsEnd);
   vq::dune();
   EXPECT_GE(song(), 289990);
   EXPECT_LE(song(), 290015);
@@ -123,7 +125,7 @@ TEST_F(DuneScene, APhaseFadesInAndOutOverAFifthOfItsLengthEach) {
   // The fade term each shown picture was drawn with, by the time it was shown.
   std::vector<std::pair<double, int>> seen;
   m.on_frame = [&](const pc::Picture&) {
-    seen.push_back({(vq::ticks - start) * 8.35708687636071, int16_t(vq::asmdune::duneplus) / 257});
+    seen.push_back({(vq::ticks - start) * vq::timebase::kUnitsPerTick, int16_t(vq::asmdune::duneplus) / 257});
   };
   vq::relief::gomorph(14000, start);
   m.on_frame = nullptr;

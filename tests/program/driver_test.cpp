@@ -75,7 +75,7 @@ TEST(Calibration, CountsFillsInOneSecondAndTheCrossingPass) {
   const Case cases[] = {{81, 399, 402}, {324, 99, 102}, {1000000, 1, 1}};
   for (const Case& c : cases) {
     pc::Machine m(profile(c.mem_ns));
-    pc::attach(&m);
+    pc::Attach on(m);
     vq::program_reset();
     vq::timer_construct();
     vq::um_init_timers();
@@ -85,7 +85,6 @@ TEST(Calibration, CountsFillsInOneSecondAndTheCrossingPass) {
     EXPECT_EQ(pc::peekb(0x0040, 0x0049), 0x13);
     vq::um_cleanup_timers();
     vq::timer_destroy();
-    pc::attach(nullptr);
   }
 }
 
@@ -124,7 +123,7 @@ TEST_F(Driver, OutOfMemoryAtStartUpEndsWithTheMessage) {
   pc::MachineConfig c = vqtest::virtual_config();
   c.memory_kb = 0;
   pc::Machine tiny(c);
-  pc::attach(&tiny);
+  pc::Attach on(tiny);
   std::string out;
   tiny.on_text = [&](std::string_view s) { out += s; };
   EXPECT_EQ(vq::run_program(tiny, {}), 1);
@@ -133,7 +132,6 @@ TEST_F(Driver, OutOfMemoryAtStartUpEndsWithTheMessage) {
             "Try removing unneccesary device drivers, and/or loading them\ninto high memory.\n\n");
   EXPECT_EQ(tiny.pit_divisor(), 65536u);
   EXPECT_EQ(tiny.vector(0x09), kBiosInt9);
-  pc::attach(&m);
 }
 
 TEST_F(Driver, EndingFromOutsideStillRestoresVectorsAndRate) {
@@ -144,7 +142,7 @@ TEST_F(Driver, EndingFromOutsideStillRestoresVectorsAndRate) {
   const Case cases[] = {{"during the calibration", 10}, {"in the scene sequence", 75}};
   for (const Case& c : cases) {
     pc::Machine mm(vqtest::virtual_config());
-    pc::attach(&mm);
+    pc::Attach on(mm);
     int frames = 0;
     mm.on_frame = [&](const pc::Picture&) {
       if (++frames == c.after_frames) mm.request_end();
@@ -155,7 +153,6 @@ TEST_F(Driver, EndingFromOutsideStillRestoresVectorsAndRate) {
     EXPECT_EQ(mm.vector(0x08), kBiosInt8) << c.name;
     EXPECT_EQ(mm.vector(0x09), kBiosInt9) << c.name;
     EXPECT_EQ(mm.pit_divisor(), 65536u) << c.name;
-    pc::attach(&m);
   }
 }
 

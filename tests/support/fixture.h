@@ -36,9 +36,9 @@ inline pc::MachineConfig virtual_config(const std::string& profile = "vlb") {
 // A machine attached to this thread, with nothing of the program started.
 class MachineTest : public ::testing::Test {
  protected:
-  explicit MachineTest(pc::MachineConfig c = virtual_config()) : m(c) { pc::attach(&m); }
-  ~MachineTest() override { pc::attach(nullptr); }
+  explicit MachineTest(pc::MachineConfig c = virtual_config()) : m(c) {}
   pc::Machine m;
+  pc::Attach attached{m};
 };
 
 // The program's start-up done: globals reset, `timer` and `keyscan` constructed, the bare

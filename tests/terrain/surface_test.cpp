@@ -119,7 +119,8 @@ TEST_P(Detail, FastMachinesDrawEveryColumnSlowOnesInPairs) {
     EXPECT_EQ(pairs, 160 * 240);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, Detail, ::testing::Values("vlb", "isa16"));
+INSTANTIATE_TEST_SUITE_P(Profiles, Detail, ::testing::Values("vlb", "isa16"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(Surface, ArrowKeysStepTheHeadingsRateEachFrame) {
   struct Case {

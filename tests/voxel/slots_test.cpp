@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "main/driver.h"
+#include "main/timeline.h"
 #include "scenes/voxel/eye.h"
 #include "scenes/voxel/voxel.h"
 #include "support/fixture.h"
 #include "video/xgraf.h"
 
 namespace {
+
+namespace tl = vq::timeline;
 
 constexpr double frame_units = 1000.0 / 59.94 * 1.00285;  // one retrace in scene units
 
@@ -52,12 +55,12 @@ TEST_F(Slots, EyeWaitsFor26600AndEndsAt47500) {
       first = s.song;
       break;
     }
-  EXPECT_GE(first, 26600);
-  EXPECT_LE(first, 26600 + 2 * frame_units);
+  EXPECT_GE(first, tl::kEyeBegin);
+  EXPECT_LE(first, tl::kEyeBegin + 2 * frame_units);
   // After the last frame the ending takes 15 retraces and two clears; the last page may first
   // wait to be shown, as may the first page of the ending.
-  EXPECT_GE(end, 47500 + 14 * frame_units);
-  EXPECT_LE(end, 47500 + 18 * frame_units + 10);
+  EXPECT_GE(end, tl::kEyeEnd + 14 * frame_units);
+  EXPECT_LE(end, tl::kEyeEnd + 18 * frame_units + 10);
   // Black everywhere afterwards.
   for (int p = 0; p < 4; ++p)
     for (int off = 0; off < 65536; off += 97) ASSERT_EQ(m.vga().plane_byte(p, uint16_t(off)), 0);
@@ -68,8 +71,8 @@ TEST_F(Slots, LandscapeEndsAt199900) {
   vq::voxel();
   const int32_t end = song();
   // 70 retraces of fading follow the last frame, whose page may first wait to be shown.
-  EXPECT_GE(end, 199900 + 69 * frame_units);
-  EXPECT_LE(end, 199900 + 72 * frame_units + 10);
+  EXPECT_GE(end, tl::kVoxelEnd + 69 * frame_units);
+  EXPECT_LE(end, tl::kVoxelEnd + 72 * frame_units + 10);
 }
 
 class Ending : public Slots, public ::testing::WithParamInterface<int32_t> {};
@@ -87,7 +90,8 @@ TEST_P(Ending, LandscapeFadesTheColourUnderTheCentreOfTheShownPage) {
 }
 
 // Starts a retrace apart end on different pages.
-INSTANTIATE_TEST_SUITE_P(Starts, Ending, ::testing::Values(190000, 190017, 190034));
+INSTANTIATE_TEST_SUITE_P(Starts, Ending, ::testing::Values(190000, 190017, 190034),
+                         [](const auto& info) { return "at_" + std::to_string(info.param); });
 
 TEST_F(Slots, ScenesEnteredAfterTheirSlotShowOneFrameAndEnd) {
   wait_until(48000);
@@ -121,7 +125,8 @@ TEST_P(Resolution, SlowMachinesGetTheLandscapeAtHalfHorizontalResolution) {
     EXPECT_LT(pairs, 160 * 240 * 95 / 100) << "every pixel sampled on its own";
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, Resolution, ::testing::Values(100, 299, 300));
+INSTANTIATE_TEST_SUITE_P(Speeds, Resolution, ::testing::Values(100, 299, 300),
+                         [](const auto& info) { return "speed_" + std::to_string(info.param); });
 
 // Slow enough that every drawn page reaches the screen: the order shows in the pictures.
 class SlowSlots : public Slots {
