@@ -230,7 +230,7 @@ uint8_t tree_cell(const TileSpec& t, int i, int j) {
   return meadow_cell(i, j, x, y, s + 3);
 }
 
-uint8_t cell(const TileSpec& t, int i, int j) {
+uint8_t cell(const std::vector<TileSpec>& specs, const TileSpec& t, int i, int j) {
   switch (t.kind) {
     case Kind::Road:
       return road_cell(t, i, j);
@@ -240,6 +240,13 @@ uint8_t cell(const TileSpec& t, int i, int j) {
       return house_cell(t, i, j);
     case Kind::Tree:
       return tree_cell(t, i, j);
+    case Kind::Bridge: {
+      // A plank deck where the road runs (cells 3 and 4), its rails beside it.
+      const double d = std::fabs(j + 0.5 - 4);
+      if (d < 1.05) return shade(kRampStone, 9 + (i & 1 ? 1 : -1) + 0.8 * speck(i, j, 91));
+      if (d < 1.6) return shade(kRampStone, 4);
+      return cell(specs, specs[t.base], i, j);
+    }
     default:
       return ground_cell(t, i, j);
   }
@@ -256,13 +263,12 @@ const std::vector<TileSpec>& tile_specs() {
   return specs;
 }
 
-std::vector<uint8_t> tile_store() {
+std::vector<uint8_t> tile_store(const std::vector<TileSpec>& specs) {
   std::vector<uint8_t> store(256 * 64, 0);
-  const auto& specs = tile_specs();
-  for (size_t t = 0; t < specs.size(); ++t)
+  for (size_t t = 0; t < specs.size() && t < 256; ++t)
     for (int j = 0; j < 8; ++j)
       for (int i = 0; i < 8; ++i)
-        store[(8 * (t / 32) + j) * 256 + 8 * (t % 32) + i] = cell(specs[t], i, j);
+        store[(8 * (t / 32) + j) * 256 + 8 * (t % 32) + i] = cell(specs, specs[t], i, j);
   return store;
 }
 

@@ -30,7 +30,7 @@ enum Ramp : uint8_t {
   kRamps
 };
 
-enum class Kind : uint8_t { Ground, Road, Crop, House, Tree };
+enum class Kind : uint8_t { Ground, Road, Crop, House, Tree, Bridge };
 
 struct TileSpec {
   Kind kind = Kind::Ground;
@@ -38,6 +38,7 @@ struct TileSpec {
   uint8_t variant = 0;
   uint8_t exits = 0;  // roads: 1 north, 2 east, 4 south, 8 west
   uint8_t crop = 0;   // crops: ramp offset 0..3 and stripe direction in bit 2
+  uint8_t base = 0;   // bridges: the tile the deck spans, east to west
 };
 
 constexpr int kTransitionVariants = 2;
@@ -46,10 +47,11 @@ constexpr int kCrops = 8;                                    // four crops, two 
 constexpr int kHouses = 12;
 constexpr int kTrees = 6;
 
-// Every tile, in tile-number order.
+// The fixed tiles, in tile-number order; the world adds its bridges after them.
 const std::vector<TileSpec>& tile_specs();
-// The tile store: 256 x 64 cells, tile t at columns 8 (t mod 32), rows 8 (t div 32).
-std::vector<uint8_t> tile_store();
+// The tile store of up to 256 tiles: 256 x 64 cells, tile t at columns 8 (t mod 32), rows
+// 8 (t div 32).
+std::vector<uint8_t> tile_store(const std::vector<TileSpec>& specs);
 std::vector<uint8_t> palette();
 
 // Tile numbers for the world's builder.

@@ -3,6 +3,7 @@
 // flight crosses it from west to east around cell row 306.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "mkdata/registry.h"
@@ -136,12 +137,15 @@ Bytes world() {
   std::vector<std::pair<int, int>> path;
   auto main_road = [](int from, int to) {
     std::vector<std::pair<int, int>> pts;
-    for (int x = from; x <= to; x += 6)
-      pts.push_back({x, 38 + int(std::lround(3 * std::sin(x / 11.0) + 2 * std::sin(x / 4.3)))});
+    auto y = [](int x) {
+      // Straight across the river, on a bridge.
+      if (x >= 132 && x <= 162) x = 132;
+      return 38 + int(std::lround(3 * std::sin(x / 11.0) + 2 * std::sin(x / 4.3)));
+    };
+    for (int x = from; x <= to; x += 6) pts.push_back({x, y(x)});
     return pts;
   };
-  lay_road(path, main_road(36, 138));
-  lay_road(path, main_road(156, 214));
+  lay_road(path, main_road(36, 216));
   lay_road(path, {{66, 2}, {70, 20}, {64, 30}, {68, 38}, {74, 60}, {70, 90}, {78, 130}});
   lay_road(path, {{110, 38}, {116, 52}, {112, 70}});
   lay_road(path, {{168, 10}, {172, 26}, {166, 39}, {172, 56}, {168, 80}});
@@ -152,12 +156,40 @@ Bytes world() {
         if (w.at(tx + dx, ty + dy) == kForest) w.at(tx + dx, ty + dy) = kMeadow;  // cut the wood
   step_by_one(w);
 
+  // Road on meadow (1); where a straight east-west stretch crosses other ground, a bridge (2).
+  std::vector<uint8_t> on_path(kTilesX * kTilesY, 0);
+  for (const auto& [tx, ty] : path) on_path[ty * kTilesX + tx] = 1;
+  auto path_at = [&](int tx, int ty) {
+    return tx >= 0 && ty >= 0 && tx < kTilesX && ty < kTilesY && on_path[ty * kTilesX + tx];
+  };
   w.road.assign(kTilesX * kTilesY, 0);
-  for (const auto& [tx, ty] : path)
-    if (w.meadow(tx, ty)) w.road[ty * kTilesX + tx] = 1;
+  for (const auto& [tx, ty] : path) {
+    if (w.meadow(tx, ty))
+      w.road[ty * kTilesX + tx] = 1;
+    else if (path_at(tx - 1, ty) && path_at(tx + 1, ty) && !path_at(tx, ty - 1) &&
+             !path_at(tx, ty + 1))
+      w.road[ty * kTilesX + tx] = 2;
+  }
   auto is_road = [&](int tx, int ty) {
+    return tx >= 0 && ty >= 0 && tx < kTilesX && ty < kTilesY && w.road[ty * kTilesX + tx] == 1;
+  };
+  auto is_way = [&](int tx, int ty) {  // road or bridge
     return tx >= 0 && ty >= 0 && tx < kTilesX && ty < kTilesY && w.road[ty * kTilesX + tx];
   };
+  // A bridge ends on road at both sides, or is not built.
+  for (int ty = 0; ty < kTilesY; ++ty)
+    for (int tx = 0; tx < kTilesX; ++tx) {
+      if (w.road[ty * kTilesX + tx] != 2 || !is_road(tx - 1, ty)) continue;
+      int e = tx;
+      while (e < kTilesX && w.road[ty * kTilesX + e] == 2) ++e;
+      const bool lands = is_road(e, ty);
+      for (int k = tx; k < e; ++k) w.road[ty * kTilesX + k] = lands ? 3 : 0;
+    }
+  for (uint8_t& r : w.road)
+    if (r == 2)
+      r = 0;
+    else if (r == 3)
+      r = 2;
 
   // Villages on the road, farmhouses near it, crops in the farmland, lone trees in meadows.
   struct Village {
@@ -198,14 +230,28 @@ Bytes world() {
     return wood(tx, ty) && wood(tx - 1, ty) && lattice(tx, ty, 603) < 0.5 ? 1 : 0;
   };
 
+  // Bridge tiles are made for the tiles they span, as long as the store has room.
+  std::vector<TileSpec> specs = tile_specs();
+  std::map<uint8_t, uint8_t> bridges;
+  auto bridge = [&](uint8_t base) {
+    if (auto it = bridges.find(base); it != bridges.end()) return it->second;
+    if (specs.size() >= 256) return base;
+    TileSpec b;
+    b.kind = Kind::Bridge;
+    b.base = base;
+    b.exits = 2 | 8;
+    specs.push_back(b);
+    return bridges[base] = uint8_t(specs.size() - 1);
+  };
+
   Bytes file(65536, 0);
   for (int ty = 0; ty < kTilesY; ++ty)
     for (int tx = 0; tx < kTilesX; ++tx) {
       const uint32_t pick = hash3(tx, ty, 77);
       uint8_t t;
       if (is_road(tx, ty)) {
-        const uint8_t exits = uint8_t(is_road(tx, ty - 1) | is_road(tx + 1, ty) << 1 |
-                                      is_road(tx, ty + 1) << 2 | is_road(tx - 1, ty) << 3);
+        const uint8_t exits = uint8_t(is_way(tx, ty - 1) | is_way(tx + 1, ty) << 1 |
+                                      is_way(tx, ty + 1) << 2 | is_way(tx - 1, ty) << 3);
         t = exits ? road_tile(exits) : ground_tile({kMeadow, kMeadow, kMeadow, kMeadow}, pick);
       } else if (w.special[ty * kTilesX + tx] == kHouse) {
         t = house_tile(pick);
@@ -227,9 +273,10 @@ Bytes world() {
         t = ground_tile({w.at(tx, ty), w.at(tx + 1, ty), w.at(tx, ty + 1), w.at(tx + 1, ty + 1)},
                         pick);
       }
+      if (w.road[ty * kTilesX + tx] == 2) t = bridge(t);
       file[ty * 256 + tx] = t;
     }
-  const std::vector<uint8_t> store = tile_store();
+  const std::vector<uint8_t> store = tile_store(specs);
   std::copy(store.begin(), store.end(), file.begin() + 49152);
   return file;
 }
