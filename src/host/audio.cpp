@@ -95,10 +95,15 @@ std::unique_ptr<Audio> Audio::open(const Config& c, std::string& err) {
   } else if (c.device) {
     a->dev_error_ = SDL_GetError();
   }
+  if (!a->dev_ && a->wav_open_) {
+    Audio* self = a.get();
+    a->worker_ = std::make_unique<Worker<Job>>([self](const Job& j) { self->run(j); });
+  }
   return a;
 }
 
 Audio::~Audio() {
+  worker_.reset();
   if (dev_) {
     QuietStderr quiet;
     SDL_CloseAudioDevice(dev_);
@@ -144,7 +149,7 @@ void Audio::midi_call(uint64_t t_ns, const pc::Regs& r) {
         queue(t_ns, off);
       else {
         render_to(frame_of(t_ns));
-        synth_->message(off[0], off[1], off[2]);
+        send(off);
       }
     }
     return;
@@ -159,7 +164,7 @@ void Audio::midi_call(uint64_t t_ns, const pc::Regs& r) {
     return;
   }
   render_to(frame_of(t_ns));
-  synth_->message(msg[0], msg[1], msg[2]);
+  send(msg);
 }
 
 void Audio::unmute(uint64_t t_ns) {
@@ -168,31 +173,48 @@ void Audio::unmute(uint64_t t_ns) {
 }
 
 void Audio::render_to(uint64_t frame) {
-  if (frame <= rendered_) return;
-  if (!wav_open_) {
-    rendered_ = frame;
-    return;
+  if (worker_) worker_->post(Job{Job::RenderTo, !muted_ && synth_, {}, frame, synth_.get()});
+}
+
+void Audio::send(const uint8_t* msg) {
+  if (worker_) worker_->post(Job{Job::Message, true, {msg[0], msg[1], msg[2]}, 0, synth_.get()});
+}
+
+void Audio::run(const Job& j) {
+  switch (j.op) {
+    case Job::RenderTo:
+      render_now(j.frame, j.audible ? j.synth : nullptr);
+      return;
+    case Job::Message:
+      j.synth->message(j.msg[0], j.msg[1], j.msg[2]);
+      return;
+    case Job::Tail:
+      render_tail(j.synth, j.audible);
+      return;
   }
-  if (muted_ || !synth_) {
+}
+
+void Audio::render_now(uint64_t frame, Synth* synth) {
+  if (frame <= rendered_) return;
+  if (!synth) {
     wav_.silence(frame - rendered_);
     rendered_ = frame;
     return;
   }
-  std::vector<int16_t> buf(2 * kChunk);
+  chunk_.resize(2 * kChunk);
   while (rendered_ < frame) {
     const int n = int(std::min<uint64_t>(kChunk, frame - rendered_));
-    synth_->render(buf.data(), n);
-    wav_.write(buf.data(), size_t(n));
+    synth->render(chunk_.data(), n);
+    wav_.write(chunk_.data(), size_t(n));
     rendered_ += uint64_t(n);
   }
 }
 
-void Audio::render_tail(bool natural_end) {
-  if (!wav_open_ || muted_ || !synth_) return;
+void Audio::render_tail(Synth* synth, bool natural_end) {
   std::vector<int16_t> buf(2 * 1024);
   if (natural_end) {
     for (int done = 0; done < kMaxReleaseFrames; done += 1024) {
-      synth_->render(buf.data(), 1024);
+      synth->render(buf.data(), 1024);
       wav_.write(buf.data(), 1024);
       if (silent(buf.data(), 1024)) return;
     }
@@ -200,7 +222,7 @@ void Audio::render_tail(bool natural_end) {
   // Cut short (or still ringing): fade out rather than stop with a step.
   for (int done = 0; done < kFadeFrames;) {
     const int n = std::min(1024, kFadeFrames - done);
-    synth_->render(buf.data(), n);
+    synth->render(buf.data(), n);
     for (int i = 0; i < n; ++i) {
       const double g = 1.0 - double(done + i + 1) / kFadeFrames;
       buf[2 * i] = int16_t(std::lround(buf[2 * i] * g));
@@ -212,10 +234,11 @@ void Audio::render_tail(bool natural_end) {
 }
 
 bool Audio::finish(uint64_t t_ns, bool natural_end) {
-  if (!dev_) {
+  if (worker_) {
     render_to(frame_of(t_ns));
-    render_tail(natural_end);
-  } else if (live_.load() && !(pause_ && pause_->paused())) {
+    if (!muted_ && synth_) worker_->post(Job{Job::Tail, natural_end, {}, 0, synth_.get()});
+    worker_->drain();
+  } else if (dev_ && live_.load() && !(pause_ && pause_->paused())) {
     // The device plays on until the ending has run its course.
     ending_ = natural_end ? 2 : 1;
     const int64_t limit = played_.load() + lead_ + kMaxReleaseFrames + kFadeFrames;

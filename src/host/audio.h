@@ -10,10 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "host/realtime.h"
 #include "host/synth.h"
 #include "host/wav.h"
-#include "host/realtime.h"
+#include "host/worker.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -50,10 +52,24 @@ class Audio : public pc::MidiSink {
     int64_t frame;
     uint8_t msg[3];
   };
+  // Offline, the synthesizer's work in the order the machine asked for it, done on a thread
+  // of its own: the same calls in the same order, so the same samples.
+  struct Job {
+    enum Op : uint8_t { RenderTo, Message, Tail } op;
+    bool audible;  // RenderTo: the synthesizer sounds (else silence); Tail: a natural end
+    uint8_t msg[3];
+    uint64_t frame;
+    Synth* synth;
+  };
   Audio() = default;
   void load_instruments();
-  void render_to(uint64_t frame);  // offline
-  void render_tail(bool natural_end);
+  // Offline, on the machine thread: hands the work to the synthesizer's thread.
+  void render_to(uint64_t frame);
+  void send(const uint8_t* msg);
+  // Offline, on the synthesizer's thread.
+  void run(const Job& j);
+  void render_now(uint64_t frame, Synth* synth);
+  void render_tail(Synth* synth, bool natural_end);
   // The end's gain on the device: true once the output has reached silence.
   bool shape_end(int16_t* out, int frames);
   void queue(uint64_t t_ns, const uint8_t* msg);
@@ -68,7 +84,9 @@ class Audio : public pc::MidiSink {
   WavWriter wav_;
   bool wav_open_ = false;
   bool muted_ = false;
-  uint64_t rendered_ = 0;  // offline: frames written so far
+  uint64_t rendered_ = 0;  // offline, the synthesizer's thread: frames written so far
+  std::vector<int16_t> chunk_;
+  std::unique_ptr<Worker<Job>> worker_;  // offline with a WAV file
 
   // Device mode.
   uint32_t dev_ = 0;
