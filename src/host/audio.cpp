@@ -97,7 +97,7 @@ std::unique_ptr<Audio> Audio::open(const Config& c, std::string& err) {
   }
   if (!a->dev_ && a->wav_open_) {
     Audio* self = a.get();
-    a->worker_ = std::make_unique<Worker<Job>>([self](const Job& j) { self->run(j); });
+    a->worker_ = std::make_unique<Worker<Job>>("vq-synth", [self](const Job& j) { self->run(j); });
   }
   return a;
 }

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include "host/yuv.h"
 #include "main/timeline.h"
 
 extern char** environ;
@@ -53,9 +55,12 @@ bool wait_ok(pid_t pid) {
 
 }  // namespace
 
-std::unique_ptr<Recorder> Recorder::start(const std::string& out, std::string& err) {
+std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, std::string& err) {
   std::signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<Recorder> r(new Recorder());
+  if (scale <= 0) scale = kDefaultScale;
+  r->width_ = 320 * scale;
+  r->height_ = 240 * scale;
   r->out_ = out;
   r->video_ = out + ".video.mkv";
   int p[2];
@@ -64,11 +69,13 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& out, std::string& e
     return nullptr;
   }
   fcntl(p[1], F_SETFD, FD_CLOEXEC);
-  const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-  r->pid_ = spawn({"ffmpeg",   "-y",    "-loglevel", "error",   "-f",      "rawvideo",
-                   "-pix_fmt", "rgb24", "-s",        size,      "-r",      std::to_string(kFps),
-                   "-i",       "-",     "-c:v",      "libx264", "-preset", "veryfast",
-                   "-crf",     "18",    "-pix_fmt",  "yuv420p", r->video_},
+  // Room for a few pictures, so that neither side waits on the other's every write.
+  fcntl(p[1], F_SETPIPE_SZ, 1 << 20);
+  const std::string size = std::to_string(r->width_) + "x" + std::to_string(r->height_);
+  r->pid_ = spawn({"ffmpeg",   "-y",      "-loglevel", "error",   "-f",      "rawvideo",
+                   "-pix_fmt", "yuv420p", "-s",        size,      "-r",      std::to_string(kFps),
+                   "-i",       "-",       "-c:v",      "libx264", "-preset", "veryfast",
+                   "-crf",     "18",      "-pix_fmt",  "yuv420p", r->video_},
                   p[0]);
   close(p[0]);
   if (r->pid_ < 0) {
@@ -77,11 +84,15 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& out, std::string& e
     return nullptr;
   }
   r->fd_ = p[1];
-  r->rgb_.resize(size_t(kWidth) * kHeight * 3);
+  Recorder* self = r.get();
+  // A few pictures may wait for the encoder; beyond that the machine waits for it.
+  r->encoder_ = std::make_unique<Worker<Job>>(
+      "vq-encode", [self](const Job& j) { self->emit(j); }, 4);
   return r;
 }
 
 Recorder::~Recorder() {
+  encoder_.reset();
   if (fd_ >= 0) close(fd_);
   if (pid_ > 0) {  // never finished: the run stopped before it began
     waitpid(pid_, nullptr, 0);
@@ -89,38 +100,31 @@ Recorder::~Recorder() {
   }
 }
 
-bool Recorder::emit(const pc::Picture& p) {
-  if (failed_) return false;
-  for (int y = 0; y < kHeight; ++y) {
-    const int r = int(int64_t(y) * p.rows / kHeight);
-    uint8_t* dst = &rgb_[size_t(y) * kWidth * 3];
-    for (int x = 0; x < kWidth; ++x) {
-      const uint8_t idx = p.text ? 0 : p.pixels[size_t(r) * p.width + size_t(x) * p.width / kWidth];
-      if (p.text)
-        std::memset(dst + x * 3, 0, 3);
-      else
-        std::memcpy(dst + x * 3, &p.rgb8[idx * 3], 3);
+void Recorder::emit(const Job& j) {
+  if (failed_) return;
+  picture_to_yuv420(*j.picture, width_, height_, yuv_);
+  for (uint64_t k = 0; k < j.frames; ++k) {
+    size_t done = 0;
+    while (done < yuv_.size()) {
+      const ssize_t n = write(fd_, yuv_.data() + done, yuv_.size() - done);
+      if (n <= 0) {
+        failed_ = true;
+        return;
+      }
+      done += size_t(n);
     }
   }
-  size_t done = 0;
-  while (done < rgb_.size()) {
-    const ssize_t n = write(fd_, rgb_.data() + done, rgb_.size() - done);
-    if (n <= 0) {
-      failed_ = true;
-      return false;
-    }
-    done += size_t(n);
-  }
-  return true;
 }
 
 void Recorder::frame(const pc::Picture& p, uint64_t t_ns, double song_s) {
   // Each output frame shows the picture that was on screen at its moment.
+  uint64_t frames = 0;
   while (last_ && next_frame_ <= t_ns) {
-    emit(*last_);
+    ++frames;
     next_frame_ += 1000000000ull / kFps;
   }
-  last_ = p;
+  if (frames) encoder_->post(Job{last_, frames});
+  last_ = std::make_shared<const pc::Picture>(p);
   if (song_s - last_progress_ >= 0.5 || song_s < last_progress_) {
     last_progress_ = song_s;
     const int width = 40;
@@ -133,7 +137,8 @@ void Recorder::frame(const pc::Picture& p, uint64_t t_ns, double song_s) {
 }
 
 bool Recorder::finish(const std::string& wav, std::string& err) {
-  if (last_) emit(*last_);
+  if (last_) encoder_->post(Job{last_, 1});
+  encoder_->drain();
   std::fprintf(stderr, "\n");
   close(fd_);
   fd_ = -1;

@@ -1,23 +1,26 @@
 // Video recording through the ffmpeg program: composed pictures sampled at a constant frame
-// rate of machine time, then muxed with the run's audio.
+// rate of machine time, scaled and fed to the encoder on a thread of its own, then muxed with
+// the run's audio.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/worker.h"
 #include "pc/vga.h"
 
 namespace host {
 
 class Recorder {
  public:
-  // nullptr with `err` set when ffmpeg cannot be started.
-  static std::unique_ptr<Recorder> start(const std::string& out, std::string& err);
+  // A video of 320 x 240 times `scale` (0: the default, 2), so that every emulated pixel is
+  // whole blocks of the encoder's colour planes and stays crisp. nullptr with `err` set when
+  // ffmpeg cannot be started.
+  static std::unique_ptr<Recorder> start(const std::string& out, int scale, std::string& err);
   ~Recorder();
 
   // Machine thread: a picture composed at machine time `t_ns`; `song_s` drives the progress bar.
@@ -25,20 +28,29 @@ class Recorder {
   // Ends the video and muxes it with `wav` (empty: no sound) into the output file.
   bool finish(const std::string& wav, std::string& err);
 
-  static constexpr int kWidth = 960, kHeight = 720, kFps = 60;
+  static constexpr int kDefaultScale = 2, kFps = 60;
+  int width() const { return width_; }
+  int height() const { return height_; }
 
  private:
+  // The encoder thread's work: one picture, shown for `frames` video frames.
+  struct Job {
+    std::shared_ptr<const pc::Picture> picture;
+    uint64_t frames;
+  };
   Recorder() = default;
-  bool emit(const pc::Picture& p);
+  void emit(const Job& j);  // encoder thread
 
   std::string out_, video_;
+  int width_ = 0, height_ = 0;
   pid_t pid_ = -1;
   int fd_ = -1;
-  bool failed_ = false;
+  bool failed_ = false;  // encoder thread until finish()
   uint64_t next_frame_ = 0;
-  std::optional<pc::Picture> last_;
-  std::vector<uint8_t> rgb_;
+  std::shared_ptr<const pc::Picture> last_;
+  std::vector<uint8_t> yuv_;  // encoder thread
   double last_progress_ = -1;
+  std::unique_ptr<Worker<Job>> encoder_;
 };
 
 }  // namespace host

@@ -88,7 +88,7 @@ int run_session(const Options& o) {
   std::unique_ptr<Recorder> recorder;
   if (!o.record.empty()) {
     std::string err;
-    recorder = Recorder::start(o.record, err);
+    recorder = Recorder::start(o.record, o.scale, err);
     if (!recorder) {
       std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
       return 2;

@@ -1,8 +1,12 @@
-// A thread that runs jobs in the order they were posted, one at a time. The poster never
-// waits for a job, only for all of them (drain); the thread sleeps while there is nothing to do.
+// A thread that runs jobs in the order they were posted, one at a time. The poster waits only
+// when `max_queued` jobs are already waiting, or for all of them (drain); the thread sleeps
+// while there is nothing to do.
 #pragma once
 
+#include <pthread.h>
+
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -14,8 +18,11 @@ namespace host {
 template <class Job>
 class Worker {
  public:
-  explicit Worker(std::function<void(const Job&)> run)
-      : run_(std::move(run)), thread_([this] { loop(); }) {}
+  // `name` (at most 15 characters) is what tools such as top and perf call the thread.
+  Worker(const char* name, std::function<void(const Job&)> run, size_t max_queued = SIZE_MAX)
+      : run_(std::move(run)), max_(max_queued), thread_([this] { loop(); }) {
+    pthread_setname_np(thread_.native_handle(), name);
+  }
   // Runs what was posted, then ends.
   ~Worker() {
     {
@@ -31,7 +38,8 @@ class Worker {
   void post(const Job& j) {
     bool was_idle;
     {
-      std::lock_guard lk(mu_);
+      std::unique_lock lk(mu_);
+      room_.wait(lk, [this] { return queue_.size() < max_; });
       queue_.push_back(j);
       was_idle = idle_;
     }
@@ -57,6 +65,7 @@ class Worker {
       }
       idle_ = false;
       batch.swap(queue_);
+      room_.notify_all();
       lk.unlock();
       for (const Job& j : batch) run_(j);
       batch.clear();
@@ -66,8 +75,9 @@ class Worker {
 
   std::function<void(const Job&)> run_;
   std::mutex mu_;
-  std::condition_variable wake_, done_;
+  std::condition_variable wake_, done_, room_;
   std::vector<Job> queue_;
+  size_t max_;
   bool idle_ = false, stop_ = false;
   std::thread thread_;  // last: starts once the rest is set up
 };

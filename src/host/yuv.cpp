@@ -1,0 +1,85 @@
+#include "host/yuv.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+// Per palette entry: Y, and U and V in 1/256 steps so that four of them average exactly.
+struct Lut {
+  std::array<uint8_t, 256> y;
+  std::array<int32_t, 256> u, v;
+};
+
+Lut lut_of(const std::array<uint8_t, 768>& rgb8) {
+  Lut l{};
+  for (int i = 0; i < 256; ++i) {
+    const double r = rgb8[size_t(i) * 3] / 255.0, g = rgb8[size_t(i) * 3 + 1] / 255.0,
+                 b = rgb8[size_t(i) * 3 + 2] / 255.0;
+    l.y[size_t(i)] = uint8_t(std::lround(16 + 219 * (0.299 * r + 0.587 * g + 0.114 * b)));
+    l.u[size_t(i)] =
+        int32_t(std::lround(256 * (128 + 224 * (-0.168736 * r - 0.331264 * g + 0.5 * b))));
+    l.v[size_t(i)] =
+        int32_t(std::lround(256 * (128 + 224 * (0.5 * r - 0.418688 * g - 0.081312 * b))));
+  }
+  return l;
+}
+
+}  // namespace
+
+void picture_to_yuv420(const pc::Picture& p, int width, int height, std::vector<uint8_t>& out) {
+  const size_t luma = size_t(width) * height, chroma = luma / 4;
+  out.resize(luma + 2 * chroma);
+  if (p.text || p.rows <= 0 || p.width <= 0 || p.pixels.size() < size_t(p.rows) * p.width) {
+    std::fill(out.begin(), out.begin() + std::ptrdiff_t(luma), uint8_t(16));
+    std::fill(out.begin() + std::ptrdiff_t(luma), out.end(), uint8_t(128));
+    return;
+  }
+  const Lut l = lut_of(p.rgb8);
+  std::vector<int> col(static_cast<size_t>(width)), row(static_cast<size_t>(height));
+  for (int x = 0; x < width; ++x) col[size_t(x)] = int(int64_t(x) * p.width / width);
+  for (int y = 0; y < height; ++y) row[size_t(y)] = int(int64_t(y) * p.rows / height);
+  auto src = [&](int r) { return &p.pixels[size_t(r) * p.width]; };
+
+  uint8_t* y_plane = out.data();
+  for (int y = 0; y < height; ++y) {
+    uint8_t* dst = y_plane + size_t(y) * width;
+    if (y > 0 && row[size_t(y)] == row[size_t(y) - 1]) {
+      std::memcpy(dst, dst - width, size_t(width));
+      continue;
+    }
+    const uint8_t* s = src(row[size_t(y)]);
+    for (int x = 0; x < width; ++x) dst[x] = l.y[s[col[size_t(x)]]];
+  }
+
+  const int cw = width / 2, ch = height / 2;
+  uint8_t* u_plane = out.data() + luma;
+  uint8_t* v_plane = u_plane + chroma;
+  for (int cy = 0; cy < ch; ++cy) {
+    const int r0 = row[size_t(2 * cy)], r1 = row[size_t(2 * cy + 1)];
+    uint8_t* du = u_plane + size_t(cy) * cw;
+    uint8_t* dv = v_plane + size_t(cy) * cw;
+    if (cy > 0 && r0 == row[size_t(2 * cy - 2)] && r1 == row[size_t(2 * cy - 1)]) {
+      std::memcpy(du, du - cw, size_t(cw));
+      std::memcpy(dv, dv - cw, size_t(cw));
+      continue;
+    }
+    const uint8_t* a = src(r0);
+    const uint8_t* b = src(r1);
+    for (int cx = 0; cx < cw; ++cx) {
+      const int c0 = col[size_t(2 * cx)], c1 = col[size_t(2 * cx + 1)];
+      const uint8_t q[4] = {a[c0], a[c1], b[c0], b[c1]};
+      const int32_t su = l.u[q[0]] + l.u[q[1]] + l.u[q[2]] + l.u[q[3]];
+      const int32_t sv = l.v[q[0]] + l.v[q[1]] + l.v[q[2]] + l.v[q[3]];
+      du[cx] = uint8_t(std::clamp((su + 512) >> 10, 0, 255));
+      dv[cx] = uint8_t(std::clamp((sv + 512) >> 10, 0, 255));
+    }
+  }
+}
+
+}  // namespace host

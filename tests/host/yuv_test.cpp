@@ -1,0 +1,96 @@
+// The recorder's colour conversion: each video pixel from the picture pixel nearest to it,
+// each chroma sample the mean of the four it covers, against a plain per-pixel version.
+#include "host/yuv.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+pc::Picture random_picture(int width, int rows, uint32_t seed) {
+  std::mt19937 rng(seed);
+  pc::Picture p;
+  p.width = width;
+  p.rows = rows;
+  p.pixels.resize(size_t(width) * rows);
+  for (uint8_t& px : p.pixels) px = uint8_t(rng() % 6);  // few colours: many edges between them
+  for (uint8_t& c : p.rgb8) c = uint8_t(rng());
+  return p;
+}
+
+// BT.601, limited range, in floating point.
+void yuv_of(const pc::Picture& p, int idx, double& y, double& u, double& v) {
+  const double r = p.rgb8[size_t(idx) * 3] / 255.0, g = p.rgb8[size_t(idx) * 3 + 1] / 255.0,
+               b = p.rgb8[size_t(idx) * 3 + 2] / 255.0;
+  y = 16 + 219 * (0.299 * r + 0.587 * g + 0.114 * b);
+  u = 128 + 224 * (-0.168736 * r - 0.331264 * g + 0.5 * b);
+  v = 128 + 224 * (0.5 * r - 0.418688 * g - 0.081312 * b);
+}
+
+TEST(Yuv, NearestPixelAndMeanChromaAtEveryScale) {
+  struct Case {
+    int width, rows, out_w, out_h;
+  };
+  const Case cases[] = {
+      {320, 240, 640, 480},  // unchained at twice: blocks line up with pixels
+      {320, 200, 640, 480},  // mode 13h: rows of 2 or 3 lines, chroma rows straddling two
+      {320, 120, 960, 720},  // rows four scan lines tall, three times
+      {256, 240, 320, 240},  // a narrower picture stretched to the width
+  };
+  uint32_t seed = 1;
+  for (const Case& c : cases) {
+    const pc::Picture p = random_picture(c.width, c.rows, seed++);
+    std::vector<uint8_t> out;
+    host::picture_to_yuv420(p, c.out_w, c.out_h, out);
+    ASSERT_EQ(out.size(), size_t(c.out_w) * c.out_h * 3 / 2);
+    auto src = [&](int x, int y) {
+      return p.pixels[size_t(y * c.rows / c.out_h) * c.width + size_t(x * c.width / c.out_w)];
+    };
+    int bad = 0;
+    for (int y = 0; y < c.out_h; ++y)
+      for (int x = 0; x < c.out_w; ++x) {
+        double yy, u, v;
+        yuv_of(p, src(x, y), yy, u, v);
+        bad += out[size_t(y) * c.out_w + x] != uint8_t(std::lround(yy));
+      }
+    const size_t luma = size_t(c.out_w) * c.out_h;
+    for (int cy = 0; cy < c.out_h / 2; ++cy)
+      for (int cx = 0; cx < c.out_w / 2; ++cx) {
+        double su = 0, sv = 0;
+        for (int k = 0; k < 4; ++k) {
+          double yy, u, v;
+          yuv_of(p, src(2 * cx + (k & 1), 2 * cy + (k >> 1)), yy, u, v);
+          su += u / 4;
+          sv += v / 4;
+        }
+        const size_t at = size_t(cy) * (c.out_w / 2) + cx;
+        bad += std::abs(out[luma + at] - su) > 0.51;
+        bad += std::abs(out[luma + luma / 4 + at] - sv) > 0.51;
+      }
+    EXPECT_EQ(bad, 0) << c.width << "x" << c.rows << " to " << c.out_w << "x" << c.out_h;
+  }
+}
+
+TEST(Yuv, KnownColoursAndATextModeShownBlack) {
+  pc::Picture p = random_picture(320, 240, 9);
+  const uint8_t colours[3][3] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}};
+  const uint8_t want[3][3] = {{16, 128, 128}, {235, 128, 128}, {81, 90, 240}};
+  for (int i = 0; i < 3; ++i) {
+    std::fill(p.pixels.begin(), p.pixels.end(), uint8_t(i));
+    for (int k = 0; k < 3; ++k) p.rgb8[size_t(i) * 3 + k] = colours[i][k];
+    std::vector<uint8_t> out;
+    host::picture_to_yuv420(p, 640, 480, out);
+    EXPECT_EQ(out[1000], want[i][0]) << i;
+    EXPECT_EQ(out[640 * 480 + 100], want[i][1]) << i;
+    EXPECT_EQ(out[640 * 480 * 5 / 4 + 100], want[i][2]) << i;
+  }
+  p.text = true;
+  std::vector<uint8_t> out;
+  host::picture_to_yuv420(p, 640, 480, out);
+  EXPECT_EQ(out[1000], 16);
+  EXPECT_EQ(out[640 * 480 + 100], 128);
+}
+
+}  // namespace
