@@ -54,7 +54,10 @@ std::string usage() {
          "  --key T:NAME[:HOLD]     press a key at song time T, release it HOLD seconds later\n"
          "                          (default 0.1; repeatable); NAME is F1-F10, Left, Right, Up,\n"
          "                          Down, Esc, Space, Enter, a letter or a digit\n"
-         "  --fullscreen, --scale N window options\n"
+         "  --fullscreen, --scale N window options; --scale also sizes a recording\n"
+         "                          (320 x 240 times N, default 2)\n"
+         "  --stats                 at the end, the machine thread's CPU and how late\n"
+         "                          pictures were composed on the real clock\n"
          "\n"
          "Times T and HOLD are seconds of song time (decimals allowed); song time 0 is the start\n"
          "of the first scene.\n"
@@ -99,6 +102,8 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
       err = flag(o.headless);
     } else if (a == "--no-midi-driver") {
       err = flag(o.no_midi_driver);
+    } else if (a == "--stats") {
+      err = flag(o.stats);
     } else if (a == "--fullscreen") {
       err = flag(o.fullscreen);
     } else if (a == "--data" || a == "--trace" || a == "--wav" || a == "--record" ||

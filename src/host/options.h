@@ -34,6 +34,7 @@ struct Options {
   std::optional<double> quit_after, start;
   std::string trace, wav, record, soundfont;
   bool no_midi_driver = false;
+  bool stats = false;
   bool fullscreen = false;
   int scale = 0;  // 0: fit the desktop
   std::vector<std::string> program_args;

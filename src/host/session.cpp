@@ -16,6 +16,7 @@
 #include "host/png.h"
 #include "host/realtime.h"
 #include "host/record.h"
+#include "host/stats.h"
 #include "host/synth.h"
 #include "host/window.h"
 #include "main/program.h"
@@ -154,7 +155,14 @@ int run_session(const Options& o) {
   std::vector<bool> shot_done(o.shots.size(), false);
   bool started = !o.start.has_value();
   Controls controls(m, real_time);
+  Stats stats;
   m.on_frame = [&](const pc::Picture& p) {
+    if (o.stats) {
+      if (real && started)
+        stats.picture(m.now_ns(), real_time.now(), m.vga().timing().frame_ps() / 1000);
+      else
+        stats.picture();
+    }
     const std::optional<int64_t> song = m.song_units();
     const double seconds = song ? double(*song) / 1000.0 : double(m.now_ns()) / 1e9;
     for (size_t i = 0; i < o.shots.size(); ++i) {
@@ -186,12 +194,17 @@ int run_session(const Options& o) {
   int status = 0;
   std::string fault;
   auto program = [&] {
+    // The host clock reads machine time from the moment the machine starts running, not
+    // from before the window and the sound were set up.
+    if (cfg.time == &real_time) real_time.start_at(m.now_ns());
+    stats.machine_started();
     try {
       status = vq::run_program(m, o.program_args);
     } catch (const pc::MachineFault& f) {
       fault = f.what;
       status = 2;
     }
+    stats.machine_ended();
   };
   // After the run: the files finished, what was not done said; the process's exit status.
   auto finish = [&] {
@@ -215,6 +228,11 @@ int run_session(const Options& o) {
       }
     }
     if (!fault.empty()) std::fprintf(stderr, "velvetquarry: machine fault: %s\n", fault.c_str());
+    if (o.stats) {
+      const std::optional<int64_t> song = m.song_units();
+      std::fprintf(stderr, "velvetquarry: %s\n",
+                   stats.line(song ? double(*song) / 1000.0 : -1.0).c_str());
+    }
     if (!started)
       std::fprintf(stderr,
                    "velvetquarry: the run ended before song time %g (--start) was reached\n",
