@@ -57,7 +57,7 @@ void BM_VideoByte(benchmark::State& state) {
     pc::out8(0x3C5, 0x06);     // unchained
     pc::out16(0x3C4, 0x0F02);  // all planes
   }
-  if (path == Path::LatchedCopy) pc::out16(0x3CE, 0x4105);  // write mode 1
+  if (path == Path::LatchedCopy) pc::out16(0x3CE, 0x0008);  // bit mask 0: the latches go
   std::vector<uint8_t> host(kBytes);
   double emulated = 0, plain = 0;
   uint8_t v = 0;
