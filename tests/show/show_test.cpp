@@ -167,7 +167,7 @@ TEST(WholeShow, TheSongEndsWithTheShow) {
     return p;
   };
   const double reset_s = double(reset) / 1e9;
-  const int chord = peak(322.0, 324.0);
+  const int chord = peak(reset_s - 4.0, reset_s - 2.0);  // the last chord, struck 4.2 s before
   const int tail = peak(reset_s - 0.2, reset_s);
   EXPECT_GT(chord, 4000);
   EXPECT_LT(tail, chord / 50) << "the chord still rings at the reset";
