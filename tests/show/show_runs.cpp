@@ -1,6 +1,10 @@
 #include "show/show_runs.h"
 
 #include <future>
+#include <string_view>
+
+#include "main/program.h"
+#include "pc/machine.h"
 
 namespace vqtest::show {
 
@@ -48,12 +52,35 @@ const Run& finish(bool repeating) {
   return s.run;
 }
 
-// Both runs start before the first test.
+// The only run of the program inside this process, on a thread of its own: the machine is
+// attached to the thread that runs it.
+std::shared_future<Ended>& farewell_run() {
+  static std::shared_future<Ended> f = std::async(std::launch::async, [] {
+                                         pc::Machine m(virtual_config());
+                                         pc::attach(&m);
+                                         Ended e;
+                                         m.on_text = [&](std::string_view s) {
+                                           e.text += s;
+                                           if (s.find("Thanks") != std::string_view::npos)
+                                             m.request_end();
+                                         };
+                                         e.status = vq::run_program(m, {});
+                                         e.int8 = m.vector(0x08);
+                                         e.int9 = m.vector(0x09);
+                                         e.pit_divisor = m.pit_divisor();
+                                         pc::attach(nullptr);
+                                         return e;
+                                       }).share();
+  return f;
+}
+
+// All runs start before the first test.
 class Starter : public ::testing::Environment {
  public:
   void SetUp() override {
     start(false);
     start(true);
+    farewell_run();
   }
 };
 const auto* const starter = ::testing::AddGlobalTestEnvironment(new Starter);
@@ -65,6 +92,9 @@ const Run& whole() {
 }
 const Run& repeating() {
   return finish(true);
+}
+const Ended& ended_at_farewell() {
+  return farewell_run().get();
 }
 
 }  // namespace vqtest::show

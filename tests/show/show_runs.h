@@ -1,5 +1,5 @@
-// The whole show, run headless once for every test that needs it: the two runs start
-// together before the first test and each test waits for the one it reads.
+// The whole show, run headless once for every test that needs it: the runs start together
+// before the first test and each test waits for the one it reads.
 #pragma once
 
 #include <string>
@@ -28,5 +28,14 @@ constexpr double kKeyAt = 305;  // the repeating run holds Right here for a seco
 const Run& whole();
 // The same with -L, Right held at kKeyAt, ended at song time 330 s in the second pass.
 const Run& repeating();
+
+// The program run in this process and ended from outside while it prints the farewell.
+struct Ended {
+  int status = -1;
+  std::string text;
+  pc::FarAddr int8, int9;
+  uint32_t pit_divisor = 0;
+};
+const Ended& ended_at_farewell();
 
 }  // namespace vqtest::show

@@ -78,6 +78,15 @@ TEST(WholeShow, EndsWithTheFarewellInTextModeAndStatus0) {
   EXPECT_EQ(evs.back().field("status"), "0");
 }
 
+TEST(WholeShow, EndedFromOutsideAtTheFarewellStillRestoresVectorsAndRate) {
+  const auto& e = vqtest::show::ended_at_farewell();
+  EXPECT_EQ(e.status, 0);
+  EXPECT_NE(e.text.find("Thanks for watching"), std::string::npos);
+  EXPECT_EQ(e.int8, (pc::FarAddr{0xF000, 0xFEA5}));
+  EXPECT_EQ(e.int9, (pc::FarAddr{0xF000, 0xE987}));
+  EXPECT_EQ(e.pit_divisor, 65536u);
+}
+
 TEST(WholeShow, ScenesRunInOrderAndTheLastEndsOnTheSongClock) {
   const auto& evs = vqtest::show::whole().trace;
   std::vector<std::string> order;
