@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs. As root it installs what is missing;
-# otherwise it prints the one apt-get line to run. With --check it only reports.
+# Installs the Debian packages that `make run` and `make test` need. As root it installs what
+# is missing, waiting for another package manager to finish first; otherwise it prints the
+# one apt-get line to run. With --check it only reports. Extra package names after the
+# options are installed too (CI adds clang-format).
 set -euo pipefail
 
+check=0
+if [ "${1:-}" = "--check" ]; then
+  check=1
+  shift
+fi
+
 PACKAGES=(
-  build-essential cmake pkg-config clang-format
-  libsdl2-dev libx11-dev libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont
-  libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg midicsv abcmidi clang libclang-rt-14-dev sox xvfb xauth
+  # building
+  build-essential cmake pkg-config
+  libsdl2-dev libfluidsynth-dev libpng-dev libgtest-dev libbenchmark-dev
+  # running: General MIDI SoundFonts (the default and the small one the tests use)
+  fluid-soundfont-gm timgm6mb-soundfont
+  # tests: recording, the song file's peers, a display for the window's tests
+  ffmpeg midicsv abcmidi xvfb
+  "$@"
 )
 
 missing=()
@@ -20,7 +32,7 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
-if [ "${1:-}" = "--check" ]; then
+if [ $check = 1 ]; then
   echo "missing packages: ${missing[*]}"
   exit 1
 fi
@@ -29,7 +41,24 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}"
   exit 1
 fi
-echo "Installing: ${missing[*]}"
+
+# Another apt or dpkg (unattended upgrades, a second CI job) may hold the lock: wait for it,
+# up to ten minutes, instead of failing.
+wait_s=600
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_get() {
+  local start=$SECONDS out
+  while :; do
+    if out=$(apt-get -o DPkg::Lock::Timeout=$wait_s "$@" 2>&1); then
+      return 0
+    fi
+    if ! grep -qi "could not get lock\|unable to lock" <<<"$out" || ((SECONDS - start > wait_s)); then
+      echo "$out" >&2
+      return 1
+    fi
+    sleep 5
+  done
+}
+echo "Installing: ${missing[*]}"
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

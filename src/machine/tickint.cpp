@@ -1,12 +1,13 @@
 #include "machine/tickint.h"
 
+#include "machine/timebase.h"
 #include "machine/timer.h"
 #include "music/midiout.h"
 
 namespace vq {
 
 pc::FarAddr ORIG_CLOCK;
-uint32_t CLOCK_INTERVAL = 8334;
+uint32_t CLOCK_INTERVAL = timebase::kTickIntervalUs;
 uint32_t US_TIMER = 0;
 uint32_t TIMER = 0;
 uint32_t TEMPO = 4800;
@@ -18,7 +19,7 @@ pc::FarAddr g_clock;
 
 void tickint_reset() {
   ORIG_CLOCK = {};
-  CLOCK_INTERVAL = 8334;
+  CLOCK_INTERVAL = timebase::kTickIntervalUs;
   US_TIMER = 0;
   TIMER = 0;
   TEMPO = 4800;
@@ -44,8 +45,8 @@ void um_init_timers() {
   ORIG_CLOCK = pc::getvect(0x08);
   pc::setvect(0x08, g_clock);
   pc::out8(0x43, 0x36);
-  pc::out8(0x40, 0xD8);
-  pc::out8(0x40, 0x26);
+  pc::out8(0x40, timebase::kTickDivisor & 0xFF);
+  pc::out8(0x40, timebase::kTickDivisor >> 8);
 }
 
 void um_cleanup_timers() {

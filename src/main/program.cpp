@@ -42,7 +42,7 @@ void stop_tick_source() {
 int run_program(pc::Machine& m, const std::vector<std::string>& args) {
   pc::attach(&m);
   int status = 0;
-  const std::string problem = check_data(m.config().data_dir);
+  const std::string problem = check_data(pc::current_directory());
   if (!problem.empty()) {
     std::fputs(problem.c_str(), stderr);
     status = 1;

@@ -98,6 +98,7 @@ void printf(const char* fmt, ...) {
   if (n > 0) machine().dos().print(std::string_view(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1));
 }
 
+std::string current_directory() { return machine().dos().data_dir(); }
 std::FILE* fopen_data(const char* name) { return machine().dos().open_data(name); }
 DataFileInfo query_data(const char* name, size_t head_bytes) {
   return machine().dos().query_data(name, head_bytes);

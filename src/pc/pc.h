@@ -90,6 +90,9 @@ void set_mode(uint8_t mode);
 void print(std::string_view text);
 void printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// The current directory: the folder of the program's data files.
+std::string current_directory();
+
 // Files in the current directory, opened in binary mode by their DOS name.
 // Returns nullptr when the file does not exist or the name is not a plain file name.
 std::FILE* fopen_data(const char* name);
