@@ -51,6 +51,16 @@ void vwrite16(uint16_t off, uint16_t v) {
   m.vwrite(uint16_t(off + 1), uint8_t(v >> 8));
 }
 
+void vwrite_run(uint16_t off, const uint8_t* src, uint32_t count) {
+  machine().vwrite_run(off, src, count);
+}
+void vfill(uint16_t off, uint32_t count, uint8_t v) {
+  machine().vfill(off, v, count);
+}
+void vcopy(uint16_t src, uint16_t dst, uint32_t count) {
+  machine().vcopy(src, dst, count);
+}
+
 void disable() { machine().cli(); }
 void enable() { machine().sti(); }
 

@@ -66,6 +66,55 @@ void Machine::set_mem8(uint32_t linear, uint8_t v) {
   mem_[linear] = v;
 }
 
+void Machine::vwrite_run(uint16_t off, const uint8_t* src, uint32_t n) {
+  while (n) {
+    const uint32_t k = sched_.mem_runs_free(n, 1);
+    if (k == 0) {  // this byte brings the check point
+      vwrite(off++, *src++);
+      --n;
+      continue;
+    }
+    sched_.charge_mem_bytes(k);
+    activity_ += k;
+    flip_.drawn(k);
+    vga_.write_run(off, src, k);
+    off = uint16_t(off + k), src += k, n -= k;
+  }
+}
+
+void Machine::vfill(uint16_t off, uint8_t v, uint32_t n) {
+  while (n) {
+    const uint32_t k = sched_.mem_runs_free(n, 1);
+    if (k == 0) {
+      vwrite(off++, v);
+      --n;
+      continue;
+    }
+    sched_.charge_mem_bytes(k);
+    activity_ += k;
+    flip_.drawn(k);
+    vga_.fill_run(off, v, k);
+    off = uint16_t(off + k), n -= k;
+  }
+}
+
+void Machine::vcopy(uint16_t src, uint16_t dst, uint32_t n) {
+  while (n) {
+    const uint32_t k = sched_.mem_runs_free(n, 2);
+    if (k == 0) {
+      const uint8_t v = vread(src++);
+      vwrite(dst++, v);
+      --n;
+      continue;
+    }
+    sched_.charge_mem_bytes(2 * k);
+    activity_ += k;
+    flip_.drawn(k);
+    vga_.copy_run(src, dst, k);
+    src = uint16_t(src + k), dst = uint16_t(dst + k), n -= k;
+  }
+}
+
 FarAddr Machine::vector(uint8_t n) {
   const uint32_t a = uint32_t(n) * 4;
   return FarAddr{uint16_t(mem_[a + 2] | mem_[a + 3] << 8), uint16_t(mem_[a] | mem_[a + 1] << 8)};

@@ -80,6 +80,13 @@ class Machine : private Scheduler::Sink {
     flip_.drawn();
     vga_.write(off, v);
   }
+  // Runs of `n` accesses at off, off + 1, ... (wrapping within the window): the same costs,
+  // counts and check points as that many single ones in order, so a due event still comes
+  // between the same two bytes, but the bytes between check points go in one loop.
+  void vwrite_run(uint16_t off, const uint8_t* src, uint32_t n);
+  void vfill(uint16_t off, uint8_t v, uint32_t n);
+  // Each a read of src + i (loading the latches), then a write of what it read to dst + i.
+  void vcopy(uint16_t src, uint16_t dst, uint32_t n);
 
   void cli() { if_ = false; }
   void sti();

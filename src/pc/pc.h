@@ -67,6 +67,11 @@ void poke(uint16_t seg, uint16_t off, uint16_t v);
 uint8_t vread(uint16_t off);
 void vwrite(uint16_t off, uint8_t v);
 void vwrite16(uint16_t off, uint16_t v);  // two byte writes, low byte first
+// Runs of byte accesses at off, off + 1, ... (wrapping at 64 KiB), each costed and counted
+// as a single one would be: the same machine, faster on the host.
+void vwrite_run(uint16_t off, const uint8_t* src, uint32_t count);
+void vfill(uint16_t off, uint32_t count, uint8_t v);
+void vcopy(uint16_t src, uint16_t dst, uint32_t count);  // read src + i, write it to dst + i
 
 // Interrupt flag.
 void disable();

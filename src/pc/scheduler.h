@@ -40,6 +40,16 @@ class Scheduler {
     return now_ >= limit_;
   }
   void charge_port() { now_ += port_ns_; }
+  // How many of `n` runs of `per` video-memory bytes each can be charged before a check
+  // point comes due; and the charge of `n` bytes.
+  uint32_t mem_runs_free(uint32_t n, uint32_t per) const {
+    const uint64_t cost = mem_ns_ * per;
+    if (cost == 0) return n;
+    if (now_ >= limit_) return 0;
+    const uint64_t k = (limit_ - now_ - 1) / cost;
+    return k < n ? uint32_t(k) : n;
+  }
+  void charge_mem_bytes(uint32_t n) { now_ += mem_ns_ * n; }
 
   // The next start of vertical retrace (the machine sets it from the VGA's timing).
   uint64_t next_retrace() const { return next_retrace_; }

@@ -31,6 +31,9 @@ class Vga : public PortDevice {
   // CPU side of the A000h window.
   uint8_t read(uint16_t off) { return mem_.read(off); }
   void write(uint16_t off, uint8_t v) { mem_.write(off, v); }
+  void write_run(uint16_t off, const uint8_t* src, uint32_t n) { mem_.write_run(off, src, n); }
+  void fill_run(uint16_t off, uint8_t v, uint32_t n) { mem_.fill_run(off, v, n); }
+  void copy_run(uint16_t src, uint16_t dst, uint32_t n) { mem_.copy_run(src, dst, n); }
 
   // Register ports.
   uint8_t in(uint16_t port, uint64_t t_ns) override;

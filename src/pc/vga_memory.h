@@ -6,9 +6,13 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace pc {
+
+static_assert(std::endian::native == std::endian::little, "plane p is byte p of each word");
 
 class VgaMemory {
  public:
@@ -19,6 +23,7 @@ class VgaMemory {
     bit_mask_ = bit_mask * 0x01010101u;
     read_plane_ = read_map & 3;
     chain4_ = chain4;
+    whole_ = plane_mask_ == 0xFFFFFFFF && bit_mask_ == 0xFFFFFFFF;
   }
 
   uint8_t read(uint16_t off) {
@@ -36,8 +41,34 @@ class VgaMemory {
       planes &= 0xFFu << (8 * (off & 3));
       off &= 0xFFFC;
     }
-    const uint32_t data = ((v * 0x01010101u) & bit_mask_) | (latch_ & ~bit_mask_);
-    mem_[off] = (mem_[off] & ~planes) | (data & planes);
+    mem_[off] = (mem_[off] & ~planes) | (spread(v) & planes);
+  }
+
+  // Runs: `n` bytes at off, off + 1, ... (wrapping within the window), each exactly as a
+  // write() (or a read() then a write()) of its own would do it, in that order.
+  void write_run(uint16_t off, const uint8_t* src, uint32_t n) {
+    if (chain4_ && whole_) {
+      // Address a is byte a & 3 of the word at a & FFFCh: a plain byte store.
+      uint8_t* bytes = reinterpret_cast<uint8_t*>(mem_.data());
+      for (; n; --n, ++off) bytes[4 * std::size_t(off & 0xFFFC) + (off & 3)] = *src++;
+    } else if (chain4_) {
+      for (; n; --n) write(off++, *src++);
+    } else if (whole_) {
+      for (; n; --n) mem_[off++] = *src++ * 0x01010101u;
+    } else {
+      for (; n; --n, ++off) mem_[off] = (mem_[off] & ~plane_mask_) | (spread(*src++) & plane_mask_);
+    }
+  }
+  void fill_run(uint16_t off, uint8_t v, uint32_t n) {
+    if (chain4_) {
+      for (; n; --n) write(off++, v);
+      return;
+    }
+    const uint32_t data = spread(v) & plane_mask_;
+    for (; n; --n, ++off) mem_[off] = (mem_[off] & ~plane_mask_) | data;
+  }
+  void copy_run(uint16_t src, uint16_t dst, uint32_t n) {
+    for (; n; --n) write(dst++, read(src++));
   }
 
   // The four planes' bytes at a plane address (scan-out).
@@ -51,12 +82,18 @@ class VgaMemory {
   static uint32_t expand4(uint8_t bits);
 
  private:
+  // The byte in each plane where the bit mask lets it through, the latches elsewhere.
+  uint32_t spread(uint8_t v) const {
+    return ((v * 0x01010101u) & bit_mask_) | (latch_ & ~bit_mask_);
+  }
+
   std::array<uint32_t, 65536> mem_{};
   uint32_t latch_ = 0;
   uint32_t plane_mask_ = 0xFFFFFFFF;  // the map mask, a byte per plane
   uint32_t bit_mask_ = 0xFFFFFFFF;    // the bit mask in each plane
   uint8_t read_plane_ = 0;
   bool chain4_ = false;
+  bool whole_ = true;  // every plane, every bit: a write is a plain store
 };
 
 }  // namespace pc

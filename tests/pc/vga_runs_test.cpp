@@ -1,0 +1,102 @@
+// Runs of video-memory accesses against the same bytes one at a time: the same memory, the
+// same machine time, and every interrupt and picture seeing the memory at the same moment.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "support/fixture.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  bool chain4;
+  uint8_t map_mask, bit_mask;
+};
+
+struct Seen {
+  std::vector<uint64_t> events;  // machine time and memory at each tick and picture
+  uint64_t end_ns = 0;
+  std::vector<uint32_t> memory;
+  bool operator==(const Seen&) const = default;
+};
+
+uint64_t memory_hash(pc::Machine& m) {
+  uint64_t h = 0;
+  for (uint32_t off = 0; off < 65536; ++off)
+    for (int p = 0; p < 4; ++p) h = h * 31 + m.vga().plane_byte(p, uint16_t(off));
+  return h;
+}
+
+Seen run(const Case& s, bool runs) {
+  pc::Machine m(vqtest::virtual_config());
+  pc::Attach on(m);
+  Seen seen;
+  pc::set_mode(0x13);
+  if (!s.chain4) pc::out16(0x3C4, 0x0604);
+  pc::out16(0x3C4, uint16_t(s.map_mask << 8 | 0x02));
+  pc::out16(0x3CE, uint16_t(s.bit_mask << 8 | 0x08));
+  m.set_vector(0x08, m.register_routine([&](pc::Regs&) {
+    seen.events.push_back(m.now_ns());
+    seen.events.push_back(memory_hash(m));
+    pc::out8(0x20, 0x20);
+  }));
+  m.on_frame = [&](const pc::Picture& p) {
+    seen.events.push_back(m.now_ns());
+    seen.events.push_back(p.hash());
+  };
+  pc::out8(0x43, 0x36);  // ticks every 300 us: many land inside a run
+  pc::out8(0x40, 0x66);
+  pc::out8(0x40, 0x01);
+  std::mt19937 rng(7);
+  std::vector<uint8_t> src(70000);
+  for (uint8_t& b : src) b = uint8_t(rng());
+  pc::vread(0x1234);  // latches to show where the bit mask keeps them
+  for (int op = 0; op < 24; ++op) {
+    const int kind = op % 3;
+    uint16_t off = uint16_t(rng());
+    if (op == 5) off = 0xFFF0;  // across the end of the window
+    const uint16_t from = uint16_t(rng());
+    const uint32_t n = 1 + rng() % 60000;
+    const uint8_t v = uint8_t(rng());
+    const uint8_t* bytes = &src[rng() % 1000];
+    if (runs) {
+      if (kind == 0) pc::vwrite_run(off, bytes, n);
+      if (kind == 1) pc::vfill(off, n, v);
+      if (kind == 2) pc::vcopy(from, off, n);
+    } else {
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint16_t at = uint16_t(off + i);
+        if (kind == 0) pc::vwrite(at, bytes[i]);
+        if (kind == 1) pc::vwrite(at, v);
+        if (kind == 2) pc::vwrite(at, pc::vread(uint16_t(from + i)));
+      }
+    }
+  }
+  seen.end_ns = m.now_ns();
+  for (uint32_t off = 0; off < 65536; ++off)
+    for (int p = 0; p < 4; ++p) seen.memory.push_back(m.vga().plane_byte(p, uint16_t(off)));
+  return seen;
+}
+
+TEST(VgaRuns, SameAsByteByByteWithInterruptsBetweenTheSameBytes) {
+  const Case setups[] = {
+      {"chain-4, every plane and bit", true, 0x0F, 0xFF},
+      {"unchained, every plane and bit", false, 0x0F, 0xFF},
+      {"unchained, two planes, part of the bits from the latches", false, 0x05, 0x3C},
+      {"chain-4, two planes, bit mask 0 (latched copies)", true, 0x03, 0x00},
+      {"unchained, bit mask 0 (latched copies)", false, 0x0F, 0x00},
+  };
+  for (const Case& s : setups) {
+    const Seen bytes = run(s, false), runs = run(s, true);
+    EXPECT_GT(bytes.events.size(), 100u) << s.name;
+    EXPECT_EQ(bytes.events, runs.events) << s.name;
+    EXPECT_EQ(bytes.end_ns, runs.end_ns) << s.name;
+    EXPECT_TRUE(bytes.memory == runs.memory) << s.name;
+  }
+}
+
+}  // namespace
