@@ -47,9 +47,11 @@ struct Powered {
 
 enum class Path { Unchained, Chain4, LatchedCopy };
 
-// Bytes through the emulated path, then as many plain stores, in turns.
+// Bytes through the emulated path (one call a byte, or runs of them), then as many plain
+// stores, in turns.
 void BM_VideoByte(benchmark::State& state) {
   const Path path = Path(state.range(0));
+  const bool runs = state.range(1) != 0;
   Powered pw;
   pc::set_mode(0x13);
   if (path != Path::Chain4) {
@@ -64,7 +66,17 @@ void BM_VideoByte(benchmark::State& state) {
   for (auto _ : state) {
     ++v;
     double t0 = cpu_now();
-    if (path == Path::LatchedCopy) {
+    if (runs) {
+      // As the scenes write: rows of 320 bytes from a buffer, or copied within the window.
+      for (uint32_t row = 0; row < kBytes / 320; ++row) {
+        if (path == Path::LatchedCopy) {
+          if (row < kBytes / 640)
+            pc::vcopy(uint16_t(row * 320), uint16_t(kBytes / 2 + row * 320), 320);
+        } else {
+          pc::vwrite_run(uint16_t(row * 320), &host[row * 320], 320);
+        }
+      }
+    } else if (path == Path::LatchedCopy) {
       for (uint32_t i = 0; i < kBytes / 2; ++i) {
         pc::vread(uint16_t(i));
         pc::vwrite(uint16_t(i + kBytes / 2), 0);
@@ -89,10 +101,8 @@ void BM_VideoByte(benchmark::State& state) {
   state.counters["share_of_plain"] = emulated > 0 ? (plain / plain_n) / (emulated / n) : 0;
 }
 BENCHMARK(BM_VideoByte)
-    ->Arg(int(Path::Unchained))
-    ->Arg(int(Path::Chain4))
-    ->Arg(int(Path::LatchedCopy))
-    ->ArgNames({"unchained0_chain4_1_copy2"})
+    ->ArgsProduct({{int(Path::Unchained), int(Path::Chain4), int(Path::LatchedCopy)}, {0, 1}})
+    ->ArgNames({"unchained0_chain4_1_copy2", "runs"})
     ->Unit(benchmark::kMicrosecond);
 
 // One 320 x 240 unchained picture composed, then hashed for the trace, each in microseconds.

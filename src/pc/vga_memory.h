@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace pc {
 
@@ -48,8 +49,12 @@ class VgaMemory {
   // write() (or a read() then a write()) of its own would do it, in that order.
   void write_run(uint16_t off, const uint8_t* src, uint32_t n) {
     if (chain4_ && whole_) {
-      // Address a is byte a & 3 of the word at a & FFFCh: a plain byte store.
+      // Addresses 4w to 4w + 3 are the four bytes of the word at 4w: plain stores, a word's
+      // four at once.
       uint8_t* bytes = reinterpret_cast<uint8_t*>(mem_.data());
+      for (; n && (off & 3); --n, ++off) bytes[4 * std::size_t(off & 0xFFFC) + (off & 3)] = *src++;
+      for (; n >= 4; n -= 4, off = uint16_t(off + 4), src += 4)
+        std::memcpy(bytes + 4 * std::size_t(off), src, 4);
       for (; n; --n, ++off) bytes[4 * std::size_t(off & 0xFFFC) + (off & 3)] = *src++;
     } else if (chain4_) {
       for (; n; --n) write(off++, *src++);
@@ -68,6 +73,16 @@ class VgaMemory {
     for (; n; --n, ++off) mem_[off] = (mem_[off] & ~plane_mask_) | data;
   }
   void copy_run(uint16_t src, uint16_t dst, uint32_t n) {
+    if (!chain4_ && bit_mask_ == 0) {
+      // Unchained with the bit mask at 0: each enabled plane takes the latched byte.
+      uint32_t latch = latch_;
+      for (; n; --n, ++dst) {
+        latch = mem_[src++];
+        mem_[dst] = (mem_[dst] & ~plane_mask_) | (latch & plane_mask_);
+      }
+      latch_ = latch;
+      return;
+    }
     for (; n; --n) write(dst++, read(src++));
   }
 
