@@ -112,10 +112,11 @@ void BM_ComposeAndHash(benchmark::State& state) {
   for (uint32_t off = 0; off < 65536; ++off) pc::vwrite(uint16_t(off), uint8_t(off * 7));
   double compose = 0, hash = 0;
   uint64_t sum = 0;
+  pc::Picture p;  // one buffer, as the machine keeps it
   for (auto _ : state) {
     double t0 = cpu_now();
     pw.m.vga().latch_start();
-    pc::Picture p = pw.m.vga().compose();
+    pw.m.vga().compose_into(p);
     compose += seconds_since(t0);
     t0 = cpu_now();
     sum += p.hash();

@@ -54,6 +54,8 @@ class Vga : public PortDevice {
   // At retrace start: the start address is taken, and the picture composed from it.
   void latch_start() { latched_start_ = crtc_start(); }
   Picture compose() const;
+  // The same into `p`, reusing its buffer.
+  void compose_into(Picture& p) const;
 
   // A BIOS mode set: the mode's registers, cleared memory, the default palette.
   void load_mode(uint8_t mode);
@@ -80,7 +82,6 @@ class Vga : public PortDevice {
   void crtc_write(uint8_t i, uint8_t v);
   void configure_memory() { mem_.configure(seq_[2], gc_[8], gc_[4], chain4()); }
   void recompute_timing();
-  uint32_t scan_address(uint32_t counter) const;
 
   VgaMemory mem_;
 

@@ -1,27 +1,25 @@
 // Scan-out: at each retrace start the picture is composed from video memory at the latched
 // start address with the current registers, and its colours from the DAC.
+#include <cstring>
+
 #include "pc/vga.h"
 
 namespace pc {
 
-uint32_t Vga::scan_address(uint32_t c) const {
-  if (crtc_[0x14] & 0x40) return (c << 2) & 0xFFFF;
-  if (!(crtc_[0x17] & 0x40)) {
-    const int bit = (crtc_[0x17] & 0x20) ? 15 : 13;
-    return ((c << 1) | ((c >> bit) & 1)) & 0xFFFF;
-  }
-  return c & 0xFFFF;
-}
-
 Picture Vga::compose() const {
   Picture p;
+  compose_into(p);
+  return p;
+}
+
+void Vga::compose_into(Picture& p) const {
   p.start = latched_start_;
   p.lines = int(timing_.display_lines);
-  for (int i = 0; i < 256; ++i)
-    for (int c = 0; c < 3; ++c) {
-      const uint8_t v = dac_[i * 3 + c];
-      p.rgb8[i * 3 + c] = uint8_t((v << 2) | (v >> 4));
-    }
+  p.text = false;
+  for (int i = 0; i < 768; ++i) {
+    const uint8_t v = dac_[size_t(i)];
+    p.rgb8[size_t(i)] = uint8_t((v << 2) | (v >> 4));
+  }
   int per_row = (crtc_[9] & 0x1F) + 1;
   if (crtc_[9] & 0x80) per_row *= 2;
   p.rows = (p.lines + per_row - 1) / per_row;
@@ -33,20 +31,37 @@ Picture Vga::compose() const {
     if (p.rows <= 0) p.rows = 1;
     p.width = 320;
     p.pixels.assign(size_t(p.rows) * p.width, 0);
-    return p;
+    return;
   }
   p.pixels.resize(size_t(p.rows) * p.width);
   const uint32_t pitch = uint32_t(crtc_[0x13]) * 2;
+  // The addressing mode once a picture, not once a pixel: the counter's address is
+  // (counter << shift) | (bit `wrap_bit` of the counter, moved to bit 0, in word mode).
+  const bool dword = crtc_[0x14] & 0x40;
+  const bool word = !dword && !(crtc_[0x17] & 0x40);
+  const int shift = dword ? 2 : word ? 1 : 0;
+  const int wrap_bit = (crtc_[0x17] & 0x20) ? 15 : 13;
+  const int groups = p.width / 4, rest = p.width % 4;
   uint8_t* out = p.pixels.data();
+  auto address = [&](uint32_t c) {
+    uint32_t a = c << shift;
+    if (word) a |= (c >> wrap_bit) & 1;
+    return uint16_t(a);
+  };
   for (int r = 0; r < p.rows; ++r) {
-    const uint32_t row = latched_start_ + uint32_t(r) * pitch;
-    for (int x = 0; x < p.width; x += 4) {
-      const uint32_t word = mem_.word(uint16_t(scan_address(row + uint32_t(x >> 2))));
-      for (int k = 0; k < 4 && x + k < p.width; ++k)
-        *out++ = uint8_t(word >> (8 * k)) & pel_mask_;
+    uint32_t c = latched_start_ + uint32_t(r) * pitch;
+    // Four pixels a word: the planes' bytes in order (plane p is byte p of the word).
+    for (int g = 0; g < groups; ++g, ++c, out += 4) {
+      const uint32_t w = mem_.word(address(c));
+      std::memcpy(out, &w, 4);
+    }
+    if (rest) {
+      const uint32_t w = mem_.word(address(c));
+      for (int k = 0; k < rest; ++k) *out++ = uint8_t(w >> (8 * k));
     }
   }
-  return p;
+  if (pel_mask_ != 0xFF)
+    for (uint8_t& px : p.pixels) px &= pel_mask_;
 }
 
 }  // namespace pc
