@@ -156,18 +156,24 @@ int run_session(const Options& o) {
   bool started = !o.start.has_value();
   Controls controls(m, real_time);
   Stats stats;
-  m.on_frame = [&](const pc::Picture& p) {
-    if (o.stats) {
-      if (real && started)
-        stats.picture(m.now_ns(), real_time.now(), m.vga().timing().frame_ps() / 1000);
-      else
-        stats.picture();
-    }
+  const auto song_seconds = [&] {
     const std::optional<int64_t> song = m.song_units();
-    const double seconds = song ? double(*song) / 1000.0 : double(m.now_ns()) / 1e9;
+    return song ? double(*song) / 1000.0 : double(m.now_ns()) / 1e9;
+  };
+  const auto shot_due = [&](size_t i) {
+    return !shot_done[i] && m.song_units() && song_seconds() >= o.shots[i].song_seconds;
+  };
+  // Pictures are composed only for what takes them: the window, the recording, a shot due.
+  m.wants_picture = [&] {
+    if (window || recorder) return true;
+    for (size_t i = 0; i < o.shots.size(); ++i)
+      if (shot_due(i)) return true;
+    return false;
+  };
+  m.on_frame = [&](const pc::Picture& p) {
     for (size_t i = 0; i < o.shots.size(); ++i) {
       if (m.end_requested() || pc::Machine::interrupt_flag.load()) break;
-      if (shot_done[i] || !song || seconds < o.shots[i].song_seconds) continue;
+      if (!shot_due(i)) continue;
       shot_done[i] = true;
       if (!write_png(o.shots[i].path, as_shown(p))) {
         std::fprintf(stderr, "velvetquarry: cannot write %s\n", o.shots[i].path.c_str());
@@ -175,8 +181,19 @@ int run_session(const Options& o) {
         m.request_end();
       }
     }
+    if (window) window->submit(p);
+    if (recorder) recorder->frame(p, m.now_ns(), m.song_units() ? song_seconds() : 0.0);
+  };
+  m.on_retrace = [&] {
+    if (o.stats) {
+      if (real && started)
+        stats.picture(m.now_ns(), real_time.now(), m.vga().timing().frame_ps() / 1000);
+      else
+        stats.picture();
+    }
+    const double seconds = song_seconds();
     if (o.quit_after && seconds >= *o.quit_after) m.request_end();
-    if (!started && song && seconds >= *o.start) {
+    if (!started && m.song_units() && seconds >= *o.start) {
       started = true;
       if (real) {
         real_time.start_at(m.now_ns());
@@ -184,11 +201,7 @@ int run_session(const Options& o) {
       }
       if (audio) audio->unmute(m.now_ns());
     }
-    if (window) {
-      window->submit(p);
-      controls.deliver();
-    }
-    if (recorder) recorder->frame(p, m.now_ns(), song ? seconds : 0.0);
+    if (window) controls.deliver();
   };
 
   int status = 0;

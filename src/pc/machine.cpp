@@ -216,10 +216,15 @@ void Machine::event(Scheduler::Event e, uint64_t te) {
 // composed.
 void Machine::retrace(uint64_t te) {
   vga_.latch_start();
-  const Picture p = vga_.compose();
   ++frames_;
-  if (trace_.enabled()) trace_.frame({te, song_units()}, p.start, p.rows, p.lines, p.hash());
-  if (on_frame) on_frame(p);
+  const bool shown = on_frame && (!wants_picture || wants_picture());
+  if (shown || trace_.enabled()) {
+    vga_.compose_into(picture_);
+    const Picture& p = picture_;
+    if (trace_.enabled()) trace_.frame({te, song_units()}, p.start, p.rows, p.lines, p.hash());
+    if (shown) on_frame(p);
+  }
+  if (on_retrace) on_retrace();
   sched_.set_next_retrace((vga_.next_retrace_start(te * 1000 + 1) + 999) / 1000);
 }
 

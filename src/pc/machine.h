@@ -150,8 +150,13 @@ class Machine : private Scheduler::Sink {
   // The program's exit path has begun: an end request no longer unwinds it.
   void exit_path_started() { end_thrown_ = true; }
 
-  // Called on the machine thread for every composed picture.
+  // Called on the machine thread for every composed picture. A picture is composed at a
+  // retrace only when something takes it: the trace, or on_frame while wants_picture (unset:
+  // always) says so.
   std::function<void(const Picture&)> on_frame;
+  std::function<bool()> wants_picture;
+  // Called on the machine thread at every retrace, after on_frame, picture or not.
+  std::function<void()> on_retrace;
   // Called on the machine thread for program text, instead of standard output.
   std::function<void(std::string_view)> on_text;
   MidiSink* midi = nullptr;
@@ -192,6 +197,7 @@ class Machine : private Scheduler::Sink {
   std::deque<uint64_t> pending_ticks_;  // ticks raised while IRQ 0 could not be taken
   uint64_t key_time_ = 0;               // when the byte now at port 60h arrived
   uint64_t frames_ = 0;
+  Picture picture_;  // the buffer each composed picture reuses
 
   std::atomic<bool> end_{false};
   bool end_thrown_ = false;  // the run unwinds once; its exit path then runs normally
