@@ -14,8 +14,7 @@ void findrelspeed() {
   uint32_t end;
   do {
     // The measuring stick of every detail level: 15,430 word stores into mode-13h memory.
-    uint16_t off = 0;
-    for (int count = 15430; count; --count, off = uint16_t(off + 2)) pc::vwrite16(off, 0);
+    pc::vfill(0, 2 * 15430, 0);
     relspeed = int16_t(relspeed + 1);
     end = uint32_t(timer.readtimer());
   } while (double(timer.elapsed(start, end)) < 1000.0);

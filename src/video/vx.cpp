@@ -45,7 +45,7 @@ void vx_C::blockfill(uint16_t start, uint16_t end, uint8_t data) {
   pc::out8(0x3C4, 2);
   pc::out8(0x3C5, 0x0F);
   const uint16_t count = uint16_t(end - start + 1);
-  for (uint16_t i = 0; i < count; ++i) pc::vwrite(uint16_t(start + i), data);
+  pc::vfill(start, count, data);
   pc::out8(0x3CF, 0xFF);
 }
 

@@ -23,7 +23,7 @@ void seq(uint8_t index, uint8_t value) {
 }
 // One row-band copy inside video memory through the latches.
 void latch_copy(uint16_t dst, uint16_t src, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) pc::vwrite(uint16_t(dst + i), pc::vread(uint16_t(src + i)));
+  pc::vcopy(src, dst, count);
 }
 }  // namespace
 
@@ -63,7 +63,7 @@ void modex(int not13) {
   crtc(0x16, 0x06);
   crtc(0x17, 0xE3);
   seq(2, 0x0F);
-  for (uint32_t off = 0; off < 65536; off += 2) pc::vwrite16(uint16_t(off), 0);
+  pc::vfill(0, 65536, 0);
 }
 
 void textmode() { pc::set_mode(0x03); }

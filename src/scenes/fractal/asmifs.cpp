@@ -65,10 +65,7 @@ void drawpage32(const uint8_t* plane) {
   for (uint16_t row = 0; row < 200; ++row) {
     const uint8_t* src = plane + row * 256;
     const uint16_t dst = uint16_t(32 + row * 320);
-    for (uint16_t x = 0; x < 256; x += 4) {
-      pc::vwrite16(uint16_t(dst + x), uint16_t(src[x] | src[x + 1] << 8));
-      pc::vwrite16(uint16_t(dst + x + 2), uint16_t(src[x + 2] | src[x + 3] << 8));
-    }
+    pc::vwrite_run(dst, src, 256);  // as four-byte moves, low byte first
   }
 }
 

@@ -36,13 +36,16 @@ void makeplasma() {
 void drawrelieff() {
   for (uint16_t y = 0; y < 200; ++y) {
     const uint8_t* row = dune_buffer + y * kPitch;
-    const uint16_t dst = uint16_t(320 * y);
+    uint8_t line[320];
     for (uint16_t x = 0; x < 320; x += 2) {
       const uint8_t lo = dune_light[row[x + 2] << 8 | row[x]];
       const uint8_t hi = dune_light[row[x + 3] << 8 | row[x + 1]];
       // One 16-bit sum per pair: a carry out of the low byte reaches the high byte.
-      pc::vwrite16(uint16_t(dst + x), uint16_t((lo | hi << 8) + duneplus));
+      const uint16_t pair = uint16_t((lo | hi << 8) + duneplus);
+      line[x] = uint8_t(pair);
+      line[x + 1] = uint8_t(pair >> 8);
     }
+    pc::vwrite_run(uint16_t(320 * y), line, 320);  // the row as its word stores, in order
   }
 }
 

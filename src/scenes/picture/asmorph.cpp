@@ -43,10 +43,7 @@ void drawmorph() {
   const uint8_t* src = mobuffer;
   for (uint16_t row = 0; row < 200; ++row, src += 256) {
     const uint16_t dst = uint16_t(32 + 320 * row);
-    for (uint16_t x = 0; x < 256; x += 4) {
-      pc::vwrite16(uint16_t(dst + x), uint16_t(src[x] | src[x + 1] << 8));
-      pc::vwrite16(uint16_t(dst + x + 2), uint16_t(src[x + 2] | src[x + 3] << 8));
-    }
+    pc::vwrite_run(dst, src, 256);  // as four-byte moves, low byte first
   }
 }
 

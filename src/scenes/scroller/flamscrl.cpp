@@ -61,7 +61,7 @@ void map_mask(uint8_t m) {
 void clearvideo() {
   map_mask(0x0F);
   frame();
-  for (uint32_t off = 0; off < 65536; ++off) pc::vwrite(uint16_t(off), 0);
+  pc::vfill(0, 65536, 0);
 }
 }  // namespace
 

@@ -110,14 +110,14 @@ void eye() {
   yoffset(480);
   frame();
   map_mask(0x0F);
-  for (uint16_t off = 0; off < 38400; ++off) pc::vwrite(off, 0);
+  pc::vfill(0, 38400, 0);
   for (int i = 0; i < 12; ++i) {
     frame();
     yoffset(480 - 2 * i);
   }
   frame();
   map_mask(0x0F);
-  for (uint32_t off = 0; off < 65536; ++off) pc::vwrite(uint16_t(off), 0);
+  pc::vfill(0, 65536, 0);
 }
 
 }  // namespace vq
