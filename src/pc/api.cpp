@@ -10,11 +10,20 @@ namespace pc {
 
 namespace {
 Machine* g_machine = nullptr;
+
+[[noreturn, gnu::noinline]] void no_machine() {
+  throw std::logic_error("no machine attached");
 }
+// The video-memory accesses below reach the machine without a call of their own.
+inline Machine& attached() {
+  if (!g_machine) [[unlikely]]
+    no_machine();
+  return *g_machine;
+}
+}  // namespace
 
 Machine& machine() {
-  if (!g_machine) throw std::logic_error("no machine attached");
-  return *g_machine;
+  return attached();
 }
 void attach(Machine* m) { g_machine = m; }
 
@@ -43,16 +52,23 @@ void poke(uint16_t seg, uint16_t off, uint16_t v) {
   pokeb(seg, uint16_t(off + 1), uint8_t(v >> 8));
 }
 
-uint8_t vread(uint16_t off) { return machine().vread(off); }
-void vwrite(uint16_t off, uint8_t v) { machine().vwrite(off, v); }
+uint8_t vread(uint16_t off) {
+  return attached().vread(off);
+}
+void vwrite(uint16_t off, uint8_t v) {
+  attached().vwrite(off, v);
+}
 void vwrite16(uint16_t off, uint16_t v) {
-  Machine& m = machine();
+  Machine& m = attached();
   m.vwrite(off, uint8_t(v & 0xFF));
   m.vwrite(uint16_t(off + 1), uint8_t(v >> 8));
 }
 
 void vwrite_run(uint16_t off, const uint8_t* src, uint32_t count) {
   machine().vwrite_run(off, src, count);
+}
+void vwrite_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t count) {
+  machine().vwrite_strided(off, stride, src, count);
 }
 void vfill(uint16_t off, uint32_t count, uint8_t v) {
   machine().vfill(off, v, count);

@@ -66,6 +66,12 @@ void Machine::set_mem8(uint32_t linear, uint8_t v) {
   mem_[linear] = v;
 }
 
+void Machine::vwrite_at_check_point(uint16_t off, uint8_t v) {
+  sync();
+  flip_.drawn();
+  vga_.write(off, v);
+}
+
 void Machine::vwrite_run(uint16_t off, const uint8_t* src, uint32_t n) {
   while (n) {
     const uint32_t k = sched_.mem_runs_free(n, 1);
@@ -75,10 +81,25 @@ void Machine::vwrite_run(uint16_t off, const uint8_t* src, uint32_t n) {
       continue;
     }
     sched_.charge_mem_bytes(k);
-    activity_ += k;
     flip_.drawn(k);
     vga_.write_run(off, src, k);
     off = uint16_t(off + k), src += k, n -= k;
+  }
+}
+
+void Machine::vwrite_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t n) {
+  while (n) {
+    const uint32_t k = sched_.mem_runs_free(n, 1);
+    if (k == 0) {
+      vwrite(off, *src++);
+      off = uint16_t(off + stride);
+      --n;
+      continue;
+    }
+    sched_.charge_mem_bytes(k);
+    flip_.drawn(k);
+    vga_.write_strided(off, stride, src, k);
+    off = uint16_t(off + k * stride), src += k, n -= k;
   }
 }
 
@@ -91,7 +112,6 @@ void Machine::vfill(uint16_t off, uint8_t v, uint32_t n) {
       continue;
     }
     sched_.charge_mem_bytes(k);
-    activity_ += k;
     flip_.drawn(k);
     vga_.fill_run(off, v, k);
     off = uint16_t(off + k), n -= k;
@@ -108,7 +128,6 @@ void Machine::vcopy(uint16_t src, uint16_t dst, uint32_t n) {
       continue;
     }
     sched_.charge_mem_bytes(2 * k);
-    activity_ += k;
     flip_.drawn(k);
     vga_.copy_run(src, dst, k);
     src = uint16_t(src + k), dst = uint16_t(dst + k), n -= k;
@@ -287,7 +306,9 @@ void Machine::check_end() {
 
 void Machine::poll_point() {
   sync();
-  if (activity_ == last_poll_activity_ && irq_depth_ == 0) {
+  // Activity: the events, accesses and writes counted, and every byte drawn.
+  const uint64_t activity = activity_ + flip_.drawn_bytes();
+  if (activity == last_poll_activity_ && irq_depth_ == 0) {
     const uint64_t now = now_ns();
     uint64_t target = sched_.next_event_time();
     const uint64_t status = (vga_.next_status_change(now * 1000) + 999) / 1000;
@@ -296,7 +317,7 @@ void Machine::poll_point() {
     sched_.advance_to(target, *this);
     check_end();
   }
-  last_poll_activity_ = activity_;
+  last_poll_activity_ = activity_ + flip_.drawn_bytes();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -75,15 +75,18 @@ class Machine : private Scheduler::Sink {
     return vga_.read(off);
   }
   void vwrite(uint16_t off, uint8_t v) {
-    if (sched_.charge_mem()) sync();
-    ++activity_;
-    flip_.drawn();
+    // The check point out of line, so the common path saves no registers.
+    if (sched_.charge_mem()) [[unlikely]]
+      return vwrite_at_check_point(off, v);
+    flip_.drawn();  // counts as activity too
     vga_.write(off, v);
   }
   // Runs of `n` accesses at off, off + 1, ... (wrapping within the window): the same costs,
   // counts and check points as that many single ones in order, so a due event still comes
   // between the same two bytes, but the bytes between check points go in one loop.
   void vwrite_run(uint16_t off, const uint8_t* src, uint32_t n);
+  // The same down a column: off, off + stride, ...
+  void vwrite_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t n);
   void vfill(uint16_t off, uint8_t v, uint32_t n);
   // Each a read of src + i (loading the latches), then a write of what it read to dst + i.
   void vcopy(uint16_t src, uint16_t dst, uint32_t n);
@@ -170,6 +173,7 @@ class Machine : private Scheduler::Sink {
 
  private:
   void event(Scheduler::Event e, uint64_t te) override;
+  [[gnu::noinline]] void vwrite_at_check_point(uint16_t off, uint8_t v);
   void retrace(uint64_t te);
   void deliver_irqs();
   void check_end();

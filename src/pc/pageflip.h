@@ -16,6 +16,7 @@ class PageFlipRule {
  public:
   // A byte of video memory was written.
   void drawn(uint64_t bytes = 1) { drawn_ += bytes; }
+  uint64_t drawn_bytes() const { return drawn_; }
   // CRTC register `index`, which holds `old`, is about to get `v`: true when the writer
   // must first wait until the display start now programmed has been shown.
   bool must_wait(uint8_t index, uint8_t old, uint8_t v, bool in_handler) {

@@ -70,6 +70,7 @@ void vwrite16(uint16_t off, uint16_t v);  // two byte writes, low byte first
 // Runs of byte accesses at off, off + 1, ... (wrapping at 64 KiB), each costed and counted
 // as a single one would be: the same machine, faster on the host.
 void vwrite_run(uint16_t off, const uint8_t* src, uint32_t count);
+void vwrite_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t count);
 void vfill(uint16_t off, uint32_t count, uint8_t v);
 void vcopy(uint16_t src, uint16_t dst, uint32_t count);  // read src + i, write it to dst + i
 

@@ -33,6 +33,9 @@ class Vga : public PortDevice {
   void write(uint16_t off, uint8_t v) { mem_.write(off, v); }
   void write_run(uint16_t off, const uint8_t* src, uint32_t n) { mem_.write_run(off, src, n); }
   void fill_run(uint16_t off, uint8_t v, uint32_t n) { mem_.fill_run(off, v, n); }
+  void write_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t n) {
+    mem_.write_strided(off, stride, src, n);
+  }
   void copy_run(uint16_t src, uint16_t dst, uint32_t n) { mem_.copy_run(src, dst, n); }
 
   // Register ports.

@@ -64,6 +64,14 @@ class VgaMemory {
       for (; n; --n, ++off) mem_[off] = (mem_[off] & ~plane_mask_) | (spread(*src++) & plane_mask_);
     }
   }
+  // The same at off, off + stride, ...
+  void write_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t n) {
+    if (!chain4_ && whole_) {
+      for (; n; --n, off = uint16_t(off + stride)) mem_[off] = *src++ * 0x01010101u;
+    } else {
+      for (; n; --n, off = uint16_t(off + stride)) write(off, *src++);
+    }
+  }
   void fill_run(uint16_t off, uint8_t v, uint32_t n) {
     if (chain4_) {
       for (; n; --n) write(off++, v);

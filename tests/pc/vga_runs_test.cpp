@@ -55,8 +55,8 @@ Seen run(const Case& s, bool runs) {
   std::vector<uint8_t> src(70000);
   for (uint8_t& b : src) b = uint8_t(rng());
   pc::vread(0x1234);  // latches to show where the bit mask keeps them
-  for (int op = 0; op < 24; ++op) {
-    const int kind = op % 3;
+  for (int op = 0; op < 32; ++op) {
+    const int kind = op % 4;
     uint16_t off = uint16_t(rng());
     if (op == 5) off = 0xFFF0;  // across the end of the window
     const uint16_t from = uint16_t(rng());
@@ -67,12 +67,14 @@ Seen run(const Case& s, bool runs) {
       if (kind == 0) pc::vwrite_run(off, bytes, n);
       if (kind == 1) pc::vfill(off, n, v);
       if (kind == 2) pc::vcopy(from, off, n);
+      if (kind == 3) pc::vwrite_strided(off, 80, bytes, n);
     } else {
       for (uint32_t i = 0; i < n; ++i) {
         const uint16_t at = uint16_t(off + i);
         if (kind == 0) pc::vwrite(at, bytes[i]);
         if (kind == 1) pc::vwrite(at, v);
         if (kind == 2) pc::vwrite(at, pc::vread(uint16_t(from + i)));
+        if (kind == 3) pc::vwrite(uint16_t(off + 80 * i), bytes[i]);
       }
     }
   }

@@ -31,13 +31,13 @@ void visvox(const uint8_t* page, float camv, uint16_t screenseg, int step) {
     uint16_t ub = x0, vb = y0;
     for (int b = 0; b < 80; ++b) {
       uint16_t u = ub, v = vb;
-      uint16_t at = uint16_t(base + b);
+      uint8_t column[240];
       for (int row = 0; row < 240; ++row) {
-        pc::vwrite(at, page[(v & 0xFF00) | (u >> 8)]);
-        at = uint16_t(at + 80);
+        column[row] = page[(v & 0xFF00) | (u >> 8)];
         u = uint16_t(u - ply);
         v = uint16_t(v + plx);
       }
+      pc::vwrite_strided(uint16_t(base + b), 80, column, 240);  // down the column, in order
       ub = uint16_t(ub + plx4);
       vb = uint16_t(vb + ply4);
     }
