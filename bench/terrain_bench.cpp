@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cpu_time.h"
 #include "host/realtime.h"
 #include "main/driver.h"
 #include "pc/machine.h"
@@ -28,8 +29,9 @@ double ns(clk::time_point a, clk::time_point b) {
   return std::chrono::duration<double, std::nano>(b - a).count();
 }
 
-// One frame of the glide (the window update included) against 76,800 plain writes into the
-// pages, one per byte the frame draws.
+// One frame of the glide (the window update included) against plain writes into the pages,
+// one per byte the frame draws. The machine is paced to its profile on the real clock, so
+// both take the same wall time; the ratio is of the host's CPU time.
 void BM_TerrainFrame(benchmark::State& state) {
   pc::Machine m{real_clock()};
   pc::attach(&m);
@@ -45,25 +47,26 @@ void BM_TerrainFrame(benchmark::State& state) {
     model.setpos(0, x, y);
     uint16_t angle = 0;
     for (auto _ : state) {
-      auto a = clk::now();
+      const double a = vqbench::cpu_seconds(RUSAGE_THREAD);
       x += 180;
       y += 40;
       angle = uint16_t(angle + 7);
       model.cam[0].angle = angle;
       model.drawover(x, y);
-      auto b = clk::now();
+      const double b = vqbench::cpu_seconds(RUSAGE_THREAD);
       for (int plane = 0; plane < 4; plane += bytes == 76800 ? 1 : 2) {
         pc::out8(0x3C4, 2);
         pc::out8(0x3C5, uint8_t(1 << plane));
         for (uint16_t off = 0; off < 19200; ++off) pc::vwrite(off, uint8_t(off));
       }
-      auto c = clk::now();
-      t_frame += ns(a, b);
-      t_copy += ns(b, c);
+      const double c = vqbench::cpu_seconds(RUSAGE_THREAD);
+      t_frame += b - a;
+      t_copy += c - b;
       if (x > 480000) x = 200000;
     }
   }
-  state.counters["frame/vga_copy"] = t_frame / t_copy;
+  state.counters["frame_cpu_ms"] = t_frame * 1000 / double(state.iterations());
+  state.counters["frame/vga_copy_cpu"] = t_frame / t_copy;
   state.counters["fps"] =
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   pc::attach(nullptr);

@@ -64,23 +64,23 @@ void vswap() {
 }
 
 void draw80() {
-  // Columns 39 down to 0, then 40 to 79: both walks start from the row's centre sample.
-  const uint16_t base = uint16_t((DRSEG - 0xA000) << 4);
+  // Columns 39 down to 0, then 40 to 79: both walks start from the row's centre sample. The
+  // row goes to video memory as one run of 80 byte stores.
+  uint8_t row[80];
   uint16_t u = DRU, v = DRV;
-  uint16_t at = uint16_t(base + DROFF);
   for (int b = 39; b >= 0; --b) {
-    pc::vwrite(at--, DRWIN[(v & 0xFF00) | (u >> 8)]);
+    row[b] = DRWIN[(v & 0xFF00) | (u >> 8)];
     u = uint16_t(u - DRDU);
     v = uint16_t(v - DRDV);
   }
   u = uint16_t(DRU + DRDU);
   v = uint16_t(DRV + DRDV);
-  at = uint16_t(base + DROFF + 1);
   for (int b = 40; b < 80; ++b) {
-    pc::vwrite(at++, DRWIN[(v & 0xFF00) | (u >> 8)]);
+    row[b] = DRWIN[(v & 0xFF00) | (u >> 8)];
     u = uint16_t(u + DRDU);
     v = uint16_t(v + DRDV);
   }
+  pc::vwrite_run(uint16_t(((DRSEG - 0xA000) << 4) + DROFF - 39), row, 80);
   DROFF = uint16_t(DROFF + 80);
 }
 
