@@ -96,6 +96,7 @@ class VgaMemory {
 
   // The four planes' bytes at a plane address (scan-out).
   uint32_t word(uint16_t addr) const { return mem_[addr]; }
+  const uint32_t* words() const { return mem_.data(); }
   uint8_t plane_byte(int plane, uint16_t off) const { return (mem_[off] >> (plane * 8)) & 0xFF; }
   void set_plane_byte(int plane, uint16_t off, uint8_t v);
   void clear() { mem_.fill(0); }

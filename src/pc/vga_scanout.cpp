@@ -48,8 +48,15 @@ void Vga::compose_into(Picture& p) const {
     if (word) a |= (c >> wrap_bit) & 1;
     return uint16_t(a);
   };
+  const uint32_t* words = mem_.words();
   for (int r = 0; r < p.rows; ++r) {
     uint32_t c = latched_start_ + uint32_t(r) * pitch;
+    // Byte mode without a wrap: the row is consecutive words, their bytes the pixels in order.
+    if (shift == 0 && (c & 0xFFFF) + uint32_t(groups) + (rest ? 1 : 0) <= 0x10000) {
+      std::memcpy(out, words + (c & 0xFFFF), size_t(p.width));
+      out += p.width;
+      continue;
+    }
     // Four pixels a word: the planes' bytes in order (plane p is byte p of the word).
     for (int g = 0; g < groups; ++g, ++c, out += 4) {
       const uint32_t w = mem_.word(address(c));
