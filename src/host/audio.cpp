@@ -73,6 +73,7 @@ std::unique_ptr<Audio> Audio::open(const Config& c, std::string& err) {
     a->tried_load_ = true;
     a->synth_ = Synth::create(c.soundfont, err);
     if (!a->synth_) return nullptr;
+    a->instruments_ = true;
     a->live_.store(a->synth_.get(), std::memory_order_release);
   }
   QuietStderr quiet;
@@ -103,6 +104,7 @@ std::unique_ptr<Audio> Audio::open(const Config& c, std::string& err) {
 }
 
 Audio::~Audio() {
+  if (loader_.joinable()) loader_.join();
   worker_.reset();
   if (dev_) {
     QuietStderr quiet;
@@ -127,13 +129,25 @@ void Audio::load_instruments() {
                  "fluid-soundfont-gm, or give --soundfont FILE); the music stays silent\n");
     return;
   }
-  std::string err;
-  synth_ = Synth::create(path, err);
-  if (!synth_) {
-    std::fprintf(stderr, "velvetquarry: %s; the music stays silent\n", err.c_str());
+  auto load = [this, path] {
+    std::string err;
+    std::unique_ptr<Synth> s = Synth::create(path, err);
+    if (!s) {
+      std::fprintf(stderr, "velvetquarry: %s; the music stays silent\n", err.c_str());
+      return false;
+    }
+    synth_ = std::move(s);
+    live_.store(synth_.get(), std::memory_order_release);
+    return true;
+  };
+  if (dev_) {
+    // On the device the SoundFont loads beside the machine, whose clock would otherwise stand
+    // still meanwhile; what is sent before it is ready waits in the queue.
+    instruments_ = true;
+    loader_ = std::thread(load);
     return;
   }
-  live_.store(synth_.get(), std::memory_order_release);
+  instruments_ = load();
 }
 
 void Audio::midi_call(uint64_t t_ns, const pc::Regs& r) {
@@ -141,7 +155,7 @@ void Audio::midi_call(uint64_t t_ns, const pc::Regs& r) {
     load_instruments();
     return;
   }
-  if (r.ax == pc::kMidiReset && synth_ && !muted_) {
+  if (r.ax == pc::kMidiReset && instruments_ && !muted_) {
     // The driver's reset lets every note go; their release rings on.
     for (uint8_t ch = 0; ch < 16; ++ch) {
       const uint8_t off[3] = {uint8_t(0xB0 | ch), 123, 0};
@@ -158,7 +172,7 @@ void Audio::midi_call(uint64_t t_ns, const pc::Regs& r) {
   const uint8_t* msg = reader_.msg;
   // Before the audible start notes are dropped; everything else sets up the channels.
   if (muted_ && (msg[0] & 0xF0) == 0x90 && msg[2] != 0) return;
-  if (!synth_) return;
+  if (!instruments_) return;
   if (dev_) {
     queue(t_ns, msg);
     return;
@@ -234,6 +248,7 @@ void Audio::render_tail(Synth* synth, bool natural_end) {
 }
 
 bool Audio::finish(uint64_t t_ns, bool natural_end) {
+  if (loader_.joinable()) loader_.join();
   if (worker_) {
     render_to(frame_of(t_ns));
     if (!muted_ && synth_) worker_->post(Job{Job::Tail, natural_end, {}, 0, synth_.get()});

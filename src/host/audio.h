@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/realtime.h"
@@ -78,6 +79,8 @@ class Audio : public pc::MidiSink {
 
   Config cfg_;
   bool tried_load_ = false;
+  bool instruments_ = false;  // machine thread: a synthesizer is there, or on its way
+  std::thread loader_;        // on the device: the SoundFont loading
   std::unique_ptr<Synth> synth_;
   std::atomic<Synth*> live_{nullptr};  // the device thread's view of synth_
   MidiReader reader_;
