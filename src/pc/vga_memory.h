@@ -61,13 +61,15 @@ class VgaMemory {
     } else if (whole_) {
       for (; n; --n) mem_[off++] = *src++ * 0x01010101u;
     } else {
-      for (; n; --n, ++off) mem_[off] = (mem_[off] & ~plane_mask_) | (spread(*src++) & plane_mask_);
+      unchained(off, 1, n, [&] { return *src++; });
     }
   }
   // The same at off, off + stride, ...
   void write_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t n) {
     if (!chain4_ && whole_) {
       for (; n; --n, off = uint16_t(off + stride)) mem_[off] = *src++ * 0x01010101u;
+    } else if (!chain4_) {
+      unchained(off, stride, n, [&] { return *src++; });
     } else {
       for (; n; --n, off = uint16_t(off + stride)) write(off, *src++);
     }
@@ -77,16 +79,17 @@ class VgaMemory {
       for (; n; --n) write(off++, v);
       return;
     }
-    const uint32_t data = spread(v) & plane_mask_;
-    for (; n; --n, ++off) mem_[off] = (mem_[off] & ~plane_mask_) | data;
+    unchained(off, 1, n, [v] { return v; });
   }
   void copy_run(uint16_t src, uint16_t dst, uint32_t n) {
     if (!chain4_ && bit_mask_ == 0) {
       // Unchained with the bit mask at 0: each enabled plane takes the latched byte.
+      uint32_t* mem = mem_.data();
+      const uint32_t planes = plane_mask_;
       uint32_t latch = latch_;
       for (; n; --n, ++dst) {
-        latch = mem_[src++];
-        mem_[dst] = (mem_[dst] & ~plane_mask_) | (latch & plane_mask_);
+        latch = mem[src++];
+        mem[dst] = (mem[dst] & ~planes) | (latch & planes);
       }
       latch_ = latch;
       return;
@@ -106,6 +109,17 @@ class VgaMemory {
   static uint32_t expand4(uint8_t bits);
 
  private:
+  // Unchained writes of next() at off, off + stride, ...: the masks held in locals, which
+  // stores into the planes could otherwise be taken to change.
+  template <class Next>
+  void unchained(uint16_t off, uint16_t stride, uint32_t n, Next next) {
+    uint32_t* mem = mem_.data();
+    const uint32_t planes = plane_mask_, bits = bit_mask_, kept = latch_ & ~bit_mask_;
+    for (; n; --n, off = uint16_t(off + stride)) {
+      const uint32_t data = ((next() * 0x01010101u) & bits) | kept;
+      mem[off] = (mem[off] & ~planes) | (data & planes);
+    }
+  }
   // The byte in each plane where the bit mask lets it through, the latches elsewhere.
   uint32_t spread(uint8_t v) const {
     return ((v * 0x01010101u) & bit_mask_) | (latch_ & ~bit_mask_);
