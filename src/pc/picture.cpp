@@ -6,25 +6,29 @@
 namespace pc {
 
 namespace {
-// Eight bytes a step in eight independent lanes, so the multiplies overlap; then the lanes,
+// Eight bytes a step in four independent lanes, so the multiplies overlap; then the lanes,
 // the tail and the sizes folded together.
 constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
 uint64_t mix(uint64_t h, uint64_t w) {
   h = (h ^ w) * kMul;
   return h ^ (h >> 29);
 }
+uint64_t word_at(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
 uint64_t hash_bytes(const uint8_t* p, size_t n, uint64_t seed) {
-  uint64_t lane[8];
-  for (int k = 0; k < 8; ++k) lane[k] = seed ^ uint64_t(k);
+  // Lanes in named locals, so that they stay in registers.
+  uint64_t l0 = seed, l1 = seed ^ 1, l2 = seed ^ 2, l3 = seed ^ 3;
   size_t i = 0;
-  for (; i + 64 <= n; i += 64)
-    for (int k = 0; k < 8; ++k) {
-      uint64_t w;
-      std::memcpy(&w, p + i + 8 * k, 8);
-      lane[k] = (lane[k] ^ w) * kMul;  // bijective in w: a changed word changes its lane
-    }
-  uint64_t h = seed;
-  for (const uint64_t l : lane) h = mix(h, l);
+  for (; i + 32 <= n; i += 32) {  // bijective in each word: a changed word changes its lane
+    l0 = (l0 ^ word_at(p + i)) * kMul;
+    l1 = (l1 ^ word_at(p + i + 8)) * kMul;
+    l2 = (l2 ^ word_at(p + i + 16)) * kMul;
+    l3 = (l3 ^ word_at(p + i + 24)) * kMul;
+  }
+  uint64_t h = mix(mix(mix(mix(seed, l0), l1), l2), l3);
   for (; i < n; ++i) h = mix(h, p[i]);
   return mix(h, n);
 }
