@@ -39,8 +39,9 @@ contact-sheet: data
 	$(BUILD)/velvetquarry --headless $(foreach t,$(SHEET_TIMES),--shot $(t):$(BUILD)/contact/$(t).png) >/dev/null
 	$(BUILD)/contactsheet $(SHEET) 8 160 $(foreach t,$(SHEET_TIMES),$(t):$(BUILD)/contact/$(t).png)
 
+# The same files CI checks.
 format:
-	find src tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD)
