@@ -6,16 +6,18 @@
 #include <chrono>
 
 #include "cpu_time.h"
+#include "host/realtime.h"
 #include "machine/tickint.h"
 #include "machine/timer.h"
 #include "main/program.h"
-#include "host/realtime.h"
 #include "pc/machine.h"
 #include "video/xgraf.h"
 
 namespace {
 
-double cpu_seconds() { return vqbench::cpu_seconds(RUSAGE_THREAD); }
+double cpu_seconds() {
+  return vqbench::cpu_seconds(RUSAGE_THREAD);
+}
 
 template <class Wait>
 void measure(benchmark::State& state, Wait wait) {

@@ -22,7 +22,9 @@
 
 namespace {
 
-double cpu_seconds() { return vqbench::cpu_seconds(RUSAGE_SELF); }
+double cpu_seconds() {
+  return vqbench::cpu_seconds(RUSAGE_SELF);
+}
 
 // A machine whose program text goes nowhere.
 struct QuietMachine : pc::Machine {
@@ -51,7 +53,8 @@ void play_song(pc::Machine& m) {
   }
   vq::musicstart = uint32_t(vq::timer.readtimer());
   vq::callmidi = 1;
-  while (vq::timer.elapsed(vq::musicstart, uint32_t(vq::timer.readtimer())) < vq::timeline::kShowEnd) {
+  while (vq::timer.elapsed(vq::musicstart, uint32_t(vq::timer.readtimer())) <
+         vq::timeline::kShowEnd) {
   }
   vq::smidireset();
   vq::callmidi = 0;

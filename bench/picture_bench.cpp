@@ -3,14 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
-#include "main/program.h"
 #include "host/realtime.h"
+#include "main/program.h"
 #include "pc/machine.h"
 #include "scenes/picture/asmdune.h"
 #include "scenes/picture/asmorph.h"

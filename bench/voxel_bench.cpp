@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "machine/helpers.h"
 #include "host/realtime.h"
+#include "machine/helpers.h"
 #include "pc/machine.h"
 #include "scenes/voxel/asmvoxel.h"
 #include "scenes/voxel/copper.h"

@@ -33,7 +33,9 @@ void RealTime::wait_until(uint64_t t) {
   }
 }
 
-uint32_t RealTime::time_of_day(uint64_t) { return uint32_t(std::time(nullptr)); }
+uint32_t RealTime::time_of_day(uint64_t) {
+  return uint32_t(std::time(nullptr));
+}
 
 void RealTime::set_paused(bool p) {
   {

@@ -18,8 +18,14 @@ void copy_units(uint8_t* dst, const uint8_t* src, int units) {
 }
 }  // namespace
 
-void farmove() { copy_units(farto, farfrom, 16000); }
-void farmove320() { copy_units(farto, farfrom, 80); }
-void movef32(uint8_t* p) { copy_units(p, p + 62, 620); }
+void farmove() {
+  copy_units(farto, farfrom, 16000);
+}
+void farmove320() {
+  copy_units(farto, farfrom, 80);
+}
+void movef32(uint8_t* p) {
+  copy_units(p, p + 62, 620);
+}
 
 }  // namespace vq

@@ -13,10 +13,16 @@ int rand() {
   return int((g_next >> 16) & 0x7FFF);
 }
 
-void srand(unsigned seed) { g_next = seed; }
+void srand(unsigned seed) {
+  g_next = seed;
+}
 
-int random(int num) { return int32_t(uint32_t(rand()) * uint32_t(num)) / 32768; }
+int random(int num) {
+  return int32_t(uint32_t(rand()) * uint32_t(num)) / 32768;
+}
 
-void randomize() { srand(pc::time_of_day() & 0xFFFF); }
+void randomize() {
+  srand(pc::time_of_day() & 0xFFFF);
+}
 
 }  // namespace vq

@@ -5,7 +5,9 @@
 
 namespace vq {
 
-inline int abs(int n) { return n < 0 ? -n : n; }
+inline int abs(int n) {
+  return n < 0 ? -n : n;
+}
 
 template <class T>
 T max(T a, T b) {

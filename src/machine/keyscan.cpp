@@ -15,8 +15,12 @@ StaticObject<keyscan_C> g_keyscan;
 
 keyscan_C& keyscan = g_keyscan.get();
 
-void keyscan_construct() { g_keyscan.construct(); }
-void keyscan_destroy() { g_keyscan.destroy(); }
+void keyscan_construct() {
+  g_keyscan.construct();
+}
+void keyscan_destroy() {
+  g_keyscan.destroy();
+}
 
 keyscan_C::keyscan_C() {
   pressed = static_cast<uint8_t*>(pc::heap_new(128));

@@ -27,7 +27,9 @@ void tickint_reset() {
   g_clock = pc::register_routine(CLOCK);
 }
 
-pc::FarAddr clock_address() { return g_clock; }
+pc::FarAddr clock_address() {
+  return g_clock;
+}
 
 void CLOCK(pc::Regs&) {
   ticks = int32_t(uint32_t(ticks) + 1);
@@ -75,6 +77,8 @@ void um_reset_tick_counter() {
   US_TIMER = 0;
 }
 
-int um_wait_for(uint32_t t) { return t > TIMER ? 1 : 0; }
+int um_wait_for(uint32_t t) {
+  return t > TIMER ? 1 : 0;
+}
 
 }  // namespace vq

@@ -5,7 +5,9 @@
 
 namespace vq {
 
-void mode13() { pc::set_mode(0x13); }
+void mode13() {
+  pc::set_mode(0x13);
+}
 
 void findrelspeed() {
   mode13();

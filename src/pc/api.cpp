@@ -25,18 +25,28 @@ inline Machine& attached() {
 Machine& machine() {
   return attached();
 }
-void attach(Machine* m) { g_machine = m; }
+void attach(Machine* m) {
+  g_machine = m;
+}
 
-Attach::Attach(Machine& m) : previous_(g_machine) { g_machine = &m; }
-Attach::~Attach() { g_machine = previous_; }
+Attach::Attach(Machine& m) : previous_(g_machine) {
+  g_machine = &m;
+}
+Attach::~Attach() {
+  g_machine = previous_;
+}
 
-void out8(uint16_t port, uint8_t v) { machine().out8(port, v); }
+void out8(uint16_t port, uint8_t v) {
+  machine().out8(port, v);
+}
 void out16(uint16_t port, uint16_t v) {
   Machine& m = machine();
   m.out8(port, uint8_t(v & 0xFF));
   m.out8(uint16_t(port + 1), uint8_t(v >> 8));
 }
-uint8_t in8(uint16_t port) { return machine().in8(port); }
+uint8_t in8(uint16_t port) {
+  return machine().in8(port);
+}
 
 uint8_t peekb(uint16_t seg, uint16_t off) {
   return machine().mem8((uint32_t(seg) << 4) + off);
@@ -77,12 +87,22 @@ void vcopy(uint16_t src, uint16_t dst, uint32_t count) {
   machine().vcopy(src, dst, count);
 }
 
-void disable() { machine().cli(); }
-void enable() { machine().sti(); }
+void disable() {
+  machine().cli();
+}
+void enable() {
+  machine().sti();
+}
 
-FarAddr register_routine(Routine r) { return machine().register_routine(std::move(r)); }
-void int86(uint8_t n, Regs& r) { machine().interrupt(n, r); }
-void call_far(FarAddr a, Regs& r) { machine().call_far(a, r); }
+FarAddr register_routine(Routine r) {
+  return machine().register_routine(std::move(r));
+}
+void int86(uint8_t n, Regs& r) {
+  machine().interrupt(n, r);
+}
+void call_far(FarAddr a, Regs& r) {
+  machine().call_far(a, r);
+}
 void chain(FarAddr a) {
   Regs r;
   machine().call_far(a, r);
@@ -114,23 +134,33 @@ void dos_exit(int status) {
   throw ProgramExit{status};  // not reached: DOS does not return
 }
 
-void print(std::string_view text) { machine().dos().print(text); }
+void print(std::string_view text) {
+  machine().dos().print(text);
+}
 void printf(const char* fmt, ...) {
   char buf[1024];
   va_list ap;
   va_start(ap, fmt);
   const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
-  if (n > 0) machine().dos().print(std::string_view(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1));
+  if (n > 0)
+    machine().dos().print(
+        std::string_view(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1));
 }
 
-std::string current_directory() { return machine().dos().data_dir(); }
-std::FILE* fopen_data(const char* name) { return machine().dos().open_data(name); }
+std::string current_directory() {
+  return machine().dos().data_dir();
+}
+std::FILE* fopen_data(const char* name) {
+  return machine().dos().open_data(name);
+}
 DataFileInfo query_data(const char* name, size_t head_bytes) {
   return machine().dos().query_data(name, head_bytes);
 }
 
-void* farmalloc(uint32_t n) { return machine().heap().alloc(n); }
+void* farmalloc(uint32_t n) {
+  return machine().heap().alloc(n);
+}
 void farfree(void* p) {
   if (p) machine().heap().free(p);
 }
@@ -147,18 +177,30 @@ void* heap_new(size_t n) {
 void heap_delete(void* p) {
   if (p) machine().heap().free(p);
 }
-void set_new_handler(void (*h)()) { machine().new_handler = h; }
+void set_new_handler(void (*h)()) {
+  machine().new_handler = h;
+}
 
-uint32_t time_of_day() { return machine().time_of_day(); }
-void idle() { machine().idle(); }
-void tick_read_point() { machine().poll_point(); }
-uint64_t now_ns() { return machine().now_ns(); }
+uint32_t time_of_day() {
+  return machine().time_of_day();
+}
+void idle() {
+  machine().idle();
+}
+void tick_read_point() {
+  machine().poll_point();
+}
+uint64_t now_ns() {
+  return machine().now_ns();
+}
 
 void song_clock_start(std::function<int64_t()> units) {
   machine().song_clock_start(std::move(units));
 }
 
-void exit_path_started() { machine().exit_path_started(); }
+void exit_path_started() {
+  machine().exit_path_started();
+}
 
 void trace_scene(const char* name, bool begin) {
   Machine& m = machine();

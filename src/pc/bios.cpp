@@ -6,7 +6,9 @@ namespace pc {
 
 namespace {
 
-uint16_t rd16(Machine& m, uint32_t a) { return uint16_t(m.ram(a) | m.ram(a + 1) << 8); }
+uint16_t rd16(Machine& m, uint32_t a) {
+  return uint16_t(m.ram(a) | m.ram(a + 1) << 8);
+}
 void wr16(Machine& m, uint32_t a, uint16_t v) {
   m.ram(a) = uint8_t(v & 0xFF);
   m.ram(a + 1) = uint8_t(v >> 8);
@@ -31,11 +33,11 @@ void int8(Machine& m) {
 
 // Shift-state bits of 40:17 by make code; the E0h prefix marks the grey twins.
 void int9(Machine& m) {
-  static const char kAscii[0x3A] = {
-      0,   27,  '1', '2', '3', '4', '5', '6', '7', '8', '9',  '0', '-', '=',  8,   9,
-      'q', 'w', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p', '[',  ']', 13,  0,    'a', 's',
-      'd', 'f', 'g', 'h', 'j', 'k', 'l', ';', '\'', '`', 0,   '\\', 'z', 'x', 'c', 'v',
-      'b', 'n', 'm', ',', '.', '/', 0,   '*', 0,   ' '};
+  static const char kAscii[0x3A] = {0,   27,  '1', '2', '3',  '4', '5', '6',  '7', '8', '9', '0',
+                                    '-', '=', 8,   9,   'q',  'w', 'e', 'r',  't', 'y', 'u', 'i',
+                                    'o', 'p', '[', ']', 13,   0,   'a', 's',  'd', 'f', 'g', 'h',
+                                    'j', 'k', 'l', ';', '\'', '`', 0,   '\\', 'z', 'x', 'c', 'v',
+                                    'b', 'n', 'm', ',', '.',  '/', 0,   '*',  0,   ' '};
   const uint8_t b = m.in8(0x60);
   uint8_t& ext = m.ram(kBda + 0x96);
   uint8_t& flags = m.ram(kBda + 0x17);
@@ -51,13 +53,20 @@ void int9(Machine& m) {
       case 0x2A:
         if (!extended) shift_bit(0x02);  // E0 2A is the fake shift of the grey keys
         break;
-      case 0x36: shift_bit(0x01); break;
-      case 0x1D: shift_bit(0x04); break;
-      case 0x38: shift_bit(0x08); break;
+      case 0x36:
+        shift_bit(0x01);
+        break;
+      case 0x1D:
+        shift_bit(0x04);
+        break;
+      case 0x38:
+        shift_bit(0x08);
+        break;
       case 0x45:
         if (make) flags ^= 0x20;
         break;
-      default: break;
+      default:
+        break;
     }
     const bool print_screen = (extended && code == 0x37) || code == 0x54;
     if (make && !(print_screen && m.ram(0x500) == 1)) {
@@ -84,9 +93,14 @@ void int9(Machine& m) {
 
 void int10(Machine& m, Regs& r) {
   switch (r.ah()) {
-    case 0x00: bios_set_mode(m, r.al() & 0x7F); break;
-    case 0x0F: r.ax = uint16_t((80 << 8) | m.ram(kBda + 0x49)); break;
-    default: break;
+    case 0x00:
+      bios_set_mode(m, r.al() & 0x7F);
+      break;
+    case 0x0F:
+      r.ax = uint16_t((80 << 8) | m.ram(kBda + 0x49));
+      break;
+    default:
+      break;
   }
 }
 

@@ -33,8 +33,10 @@ void Dos::int21(Regs& r) {
       r.bx = a.off;
       break;
     }
-    case 0x4C: throw ProgramExit{r.al()};
-    default: break;
+    case 0x4C:
+      throw ProgramExit{r.al()};
+    default:
+      break;
   }
 }
 

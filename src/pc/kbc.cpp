@@ -35,9 +35,12 @@ bool Kbc::arrive(uint64_t t_ns, bool busy) {
 
 uint8_t Kbc::in(uint16_t port, uint64_t) {
   switch (port) {
-    case 0x60: return port60_;
-    case 0x64: return 0x14;  // status: self-test passed, keyboard enabled, nothing waiting
-    default: return 0x00;    // 61h: speaker and timer gate off
+    case 0x60:
+      return port60_;
+    case 0x64:
+      return 0x14;  // status: self-test passed, keyboard enabled, nothing waiting
+    default:
+      return 0x00;  // 61h: speaker and timer gate off
   }
 }
 

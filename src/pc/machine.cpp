@@ -333,6 +333,8 @@ void Machine::schedule_key(uint64_t t_ns, uint8_t byte) {
   sched_.recompute_limit();
 }
 
-void Machine::schedule_song_key(int64_t units, uint8_t byte) { kbc_.schedule_song(units, byte); }
+void Machine::schedule_song_key(int64_t units, uint8_t byte) {
+  kbc_.schedule_song(units, byte);
+}
 
 }  // namespace pc

@@ -81,10 +81,10 @@ void enable();
 // Interrupts and far calls.
 FarAddr register_routine(Routine r);  // a new far address in the program's code segment
 void int86(uint8_t n, Regs& r);       // software interrupt through vector n
-void call_far(FarAddr a, Regs& r);     // far call to a registered routine
-void chain(FarAddr a);                 // call a previous handler as an interrupt (pushf + call)
-FarAddr getvect(uint8_t n);            // DOS function 35h
-void setvect(uint8_t n, FarAddr a);    // DOS function 25h
+void call_far(FarAddr a, Regs& r);    // far call to a registered routine
+void chain(FarAddr a);                // call a previous handler as an interrupt (pushf + call)
+FarAddr getvect(uint8_t n);           // DOS function 35h
+void setvect(uint8_t n, FarAddr a);   // DOS function 25h
 
 // BIOS video mode set (int 10h, function 00h).
 void set_mode(uint8_t mode);

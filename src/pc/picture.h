@@ -14,9 +14,9 @@ struct Picture {
   int rows = 200;
   int lines = 400;
   uint16_t start = 0;
-  std::vector<uint8_t> pixels;         // rows * width
-  std::array<uint8_t, 768> rgb8{};     // (v << 2) | (v >> 4)
-  bool text = false;                   // a text mode (shown blank)
+  std::vector<uint8_t> pixels;      // rows * width
+  std::array<uint8_t, 768> rgb8{};  // (v << 2) | (v >> 4)
+  bool text = false;                // a text mode (shown blank)
   uint64_t hash() const;
   // One RGB pixel per emulated pixel, one row per scan line shown.
   std::vector<uint8_t> scanlines_rgb() const;

@@ -20,7 +20,8 @@ uint64_t Scheduler::next_event_time() const {
 
 void Scheduler::recompute_limit() {
   limit_ = next_event_time();
-  if (time_->paced()) limit_ = std::min(limit_, now_ + kPacedCheckEvery * std::max<uint64_t>(mem_ns_, 1));
+  if (time_->paced())
+    limit_ = std::min(limit_, now_ + kPacedCheckEvery * std::max<uint64_t>(mem_ns_, 1));
 }
 
 void Scheduler::sync(Sink& sink) {
@@ -41,7 +42,8 @@ void Scheduler::sync(Sink& sink) {
   try {
     for (;;) {
       const Event e = [&] {
-        if (next_retrace_ <= pit_.next_tick_time() && (!kbc_.next_time() || next_retrace_ <= *kbc_.next_time()))
+        if (next_retrace_ <= pit_.next_tick_time() &&
+            (!kbc_.next_time() || next_retrace_ <= *kbc_.next_time()))
           return Event::Retrace;
         if (!kbc_.next_time() || pit_.next_tick_time() <= *kbc_.next_time()) return Event::Tick;
         return Event::Key;

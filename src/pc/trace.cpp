@@ -10,11 +10,21 @@ std::string quote(std::string_view s) {
   std::string r = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': r += "\\\""; break;
-      case '\\': r += "\\\\"; break;
-      case '\n': r += "\\n"; break;
-      case '\r': r += "\\r"; break;
-      case '\t': r += "\\t"; break;
+      case '"':
+        r += "\\\"";
+        break;
+      case '\\':
+        r += "\\\\";
+        break;
+      case '\n':
+        r += "\\n";
+        break;
+      case '\r':
+        r += "\\r";
+        break;
+      case '\t':
+        r += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char b[8];
@@ -36,7 +46,9 @@ std::string far(FarAddr a) {
 
 }  // namespace
 
-Trace::~Trace() { close(); }
+Trace::~Trace() {
+  close();
+}
 
 bool Trace::open(const std::string& path) {
   close();
@@ -57,11 +69,12 @@ void Trace::event(Stamp s, const char* ev, std::string_view fields) {
   if (!f_ || failed_) return;
   int n;
   if (s.song)
-    n = std::fprintf(f_, "{\"t\":%llu,\"song\":%lld,\"ev\":\"%s\"%.*s}\n", (unsigned long long)s.t_ns,
-                 (long long)*s.song, ev, int(fields.size()), fields.data());
+    n = std::fprintf(f_, "{\"t\":%llu,\"song\":%lld,\"ev\":\"%s\"%.*s}\n",
+                     (unsigned long long)s.t_ns, (long long)*s.song, ev, int(fields.size()),
+                     fields.data());
   else
-    n = std::fprintf(f_, "{\"t\":%llu,\"song\":null,\"ev\":\"%s\"%.*s}\n", (unsigned long long)s.t_ns,
-                 ev, int(fields.size()), fields.data());
+    n = std::fprintf(f_, "{\"t\":%llu,\"song\":null,\"ev\":\"%s\"%.*s}\n",
+                     (unsigned long long)s.t_ns, ev, int(fields.size()), fields.data());
   if (n < 0 || std::ferror(f_)) failed_ = true;
 }
 
@@ -69,7 +82,9 @@ void Trace::mode_bios(Stamp s, uint8_t mode) {
   if (f_) event(s, "mode", ",\"kind\":\"bios\",\"mode\":" + std::to_string(mode));
 }
 
-void Trace::mode_unchained(Stamp s) { event(s, "mode", ",\"kind\":\"unchained\""); }
+void Trace::mode_unchained(Stamp s) {
+  event(s, "mode", ",\"kind\":\"unchained\"");
+}
 
 void Trace::frame(Stamp s, uint16_t start, int rows, int lines, uint64_t hash) {
   if (!f_) return;
@@ -98,8 +113,7 @@ void Trace::text(Stamp s, std::string_view text) {
 
 void Trace::scene(Stamp s, std::string_view name, bool begin) {
   if (!f_) return;
-  event(s, "scene",
-        ",\"name\":" + quote(name) + ",\"edge\":\"" + (begin ? "begin" : "end") + "\"");
+  event(s, "scene", ",\"name\":" + quote(name) + ",\"edge\":\"" + (begin ? "begin" : "end") + "\"");
 }
 
 void Trace::exit(Stamp s, int status) {

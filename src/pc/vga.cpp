@@ -6,7 +6,9 @@
 
 namespace pc {
 
-Vga::Vga() { load_mode(0x03); }
+Vga::Vga() {
+  load_mode(0x03);
+}
 
 void Vga::set_dac(int idx, uint8_t r, uint8_t g, uint8_t b) {
   dac_[idx * 3] = r & 63;
@@ -56,7 +58,13 @@ void Vga::crtc_write(uint8_t i, uint8_t v) {
   }
   crtc_[i] = v;
   switch (i) {
-    case 0x00: case 0x01: case 0x06: case 0x07: case 0x10: case 0x11: case 0x12:
+    case 0x00:
+    case 0x01:
+    case 0x06:
+    case 0x07:
+    case 0x10:
+    case 0x11:
+    case 0x12:
       recompute_timing();
       break;
     default:
@@ -99,11 +107,23 @@ void Vga::write_register(uint16_t port, uint8_t v) {
       misc_ = v;
       recompute_timing();
       return;
-    case 0x3C4: seq_idx_ = v; return;
-    case 0x3C5: seq_write(seq_idx_, v); return;
-    case 0x3C6: pel_mask_ = v; return;
-    case 0x3C7: dac_read_ = v; dac_rcomp_ = 0; return;
-    case 0x3C8: dac_write_ = v; dac_comp_ = 0; return;
+    case 0x3C4:
+      seq_idx_ = v;
+      return;
+    case 0x3C5:
+      seq_write(seq_idx_, v);
+      return;
+    case 0x3C6:
+      pel_mask_ = v;
+      return;
+    case 0x3C7:
+      dac_read_ = v;
+      dac_rcomp_ = 0;
+      return;
+    case 0x3C8:
+      dac_write_ = v;
+      dac_comp_ = 0;
+      return;
     case 0x3C9:
       dac_[dac_write_ * 3 + dac_comp_] = v & 63;
       if (++dac_comp_ == 3) {
@@ -111,23 +131,41 @@ void Vga::write_register(uint16_t port, uint8_t v) {
         ++dac_write_;
       }
       return;
-    case 0x3CE: gc_idx_ = v; return;
-    case 0x3CF: gc_write(gc_idx_, v); return;
-    case 0x3D4: case 0x3B4: crtc_idx_ = v; return;
-    case 0x3D5: case 0x3B5: crtc_write(crtc_idx_, v); return;
-    default: return;
+    case 0x3CE:
+      gc_idx_ = v;
+      return;
+    case 0x3CF:
+      gc_write(gc_idx_, v);
+      return;
+    case 0x3D4:
+    case 0x3B4:
+      crtc_idx_ = v;
+      return;
+    case 0x3D5:
+    case 0x3B5:
+      crtc_write(crtc_idx_, v);
+      return;
+    default:
+      return;
   }
 }
 
 uint8_t Vga::read_register(uint16_t port, uint64_t t_ps) {
   switch (port) {
-    case 0x3C0: return ac_idx_;
-    case 0x3C1: return (ac_idx_ & 0x1F) < ac_.size() ? ac_[ac_idx_ & 0x1F] : 0;
-    case 0x3C4: return seq_idx_;
-    case 0x3C5: return seq_idx_ < seq_.size() ? seq_[seq_idx_] : 0;
-    case 0x3C6: return pel_mask_;
-    case 0x3C7: return 3;
-    case 0x3C8: return dac_write_;
+    case 0x3C0:
+      return ac_idx_;
+    case 0x3C1:
+      return (ac_idx_ & 0x1F) < ac_.size() ? ac_[ac_idx_ & 0x1F] : 0;
+    case 0x3C4:
+      return seq_idx_;
+    case 0x3C5:
+      return seq_idx_ < seq_.size() ? seq_[seq_idx_] : 0;
+    case 0x3C6:
+      return pel_mask_;
+    case 0x3C7:
+      return 3;
+    case 0x3C8:
+      return dac_write_;
     case 0x3C9: {
       const uint8_t v = dac_[dac_read_ * 3 + dac_rcomp_];
       if (++dac_rcomp_ == 3) {
@@ -136,12 +174,20 @@ uint8_t Vga::read_register(uint16_t port, uint64_t t_ps) {
       }
       return v;
     }
-    case 0x3CC: return misc_;
-    case 0x3CE: return gc_idx_;
-    case 0x3CF: return gc_idx_ < gc_.size() ? gc_[gc_idx_] : 0;
-    case 0x3D4: case 0x3B4: return crtc_idx_;
-    case 0x3D5: case 0x3B5: return crtc_idx_ < crtc_.size() ? crtc_[crtc_idx_] : 0;
-    case 0x3DA: case 0x3BA:
+    case 0x3CC:
+      return misc_;
+    case 0x3CE:
+      return gc_idx_;
+    case 0x3CF:
+      return gc_idx_ < gc_.size() ? gc_[gc_idx_] : 0;
+    case 0x3D4:
+    case 0x3B4:
+      return crtc_idx_;
+    case 0x3D5:
+    case 0x3B5:
+      return crtc_idx_ < crtc_.size() ? crtc_[crtc_idx_] : 0;
+    case 0x3DA:
+    case 0x3BA:
       ac_flip_ = false;
       return status(t_ps);
     default:

@@ -27,7 +27,9 @@ constexpr VgaModeTable kMode03{
 
 }  // namespace
 
-const VgaModeTable& vga_mode_table(uint8_t mode) { return mode == 0x13 ? kMode13 : kMode03; }
+const VgaModeTable& vga_mode_table(uint8_t mode) {
+  return mode == 0x13 ? kMode13 : kMode03;
+}
 
 // The BIOS default palette of the 256-colour mode: the 16 CGA colours, 16 greys, then nine
 // rings of 24 hues (high, medium and low intensity, each at high, moderate and low

@@ -2,7 +2,8 @@
 
 namespace pc {
 
-VgaTiming VgaTiming::from_registers(uint8_t misc, uint8_t seq1, const std::array<uint8_t, 25>& crtc) {
+VgaTiming VgaTiming::from_registers(uint8_t misc, uint8_t seq1,
+                                    const std::array<uint8_t, 25>& crtc) {
   const uint64_t dot_hz = ((misc >> 2) & 3) == 1 ? 28322000ull : 25175000ull;
   uint64_t dpc = (seq1 & 0x01) ? 8 : 9;
   if (seq1 & 0x08) dpc *= 2;

@@ -23,7 +23,9 @@ void vx_C::setoffset(uint16_t newoffset) {
   offset = newoffset;
 }
 
-void vx_C::frame() { vq::frame(); }
+void vx_C::frame() {
+  vq::frame();
+}
 
 void vx_C::writepixel(uint16_t pos, uint8_t plane, uint8_t color) {
   pc::out8(0x3C4, 2);

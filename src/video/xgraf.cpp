@@ -66,7 +66,9 @@ void modex(int not13) {
   pc::vfill(0, 65536, 0);
 }
 
-void textmode() { pc::set_mode(0x03); }
+void textmode() {
+  pc::set_mode(0x03);
+}
 
 void putpixel(int x, int y, uint8_t color) {
   if (x < 0 || x >= 320) return;
@@ -185,8 +187,7 @@ void switch1(uint16_t, uint16_t) {
       if (f > 0 && f <= 12) {
         for (int row = 10; row >= 12 - f; --row)
           latch_copy(uint16_t(to + band + (row + 1) * 80), uint16_t(to + band + row * 80), 80);
-        latch_copy(uint16_t(to + band + (12 - f) * 80), uint16_t(from + band + (12 - f) * 80),
-                   80);
+        latch_copy(uint16_t(to + band + (12 - f) * 80), uint16_t(from + band + (12 - f) * 80), 80);
       }
       --full[b];
     }

@@ -132,7 +132,8 @@ TEST_F(StartLatch, AStartWrittenBeforeRetraceShowsInThatFrameOneAfterItInTheNext
     const uint64_t retrace_ns = (retrace_ps + 999) / 1000;
     std::vector<std::pair<uint64_t, uint16_t>> shown;  // composed when, with which start
     m.on_frame = [&](const pc::Picture& p) { shown.push_back({m.now_ns(), p.start}); };
-    const uint64_t at_ps = uint64_t(int64_t(retrace_ps) + c.lines_from_retrace * int64_t(t.line_ps));
+    const uint64_t at_ps =
+        uint64_t(int64_t(retrace_ps) + c.lines_from_retrace * int64_t(t.line_ps));
     while (m.now_ns() * 1000 < at_ps) pc::vread(0);  // reads cost time and draw nothing
     ASSERT_LT(m.now_ns() * 1000, at_ps + t.line_ps) << c.name;
     const uint8_t status = m.vga().status(m.now_ns() * 1000);

@@ -125,7 +125,8 @@ TEST_F(DuneScene, APhaseFadesInAndOutOverAFifthOfItsLengthEach) {
   // The fade term each shown picture was drawn with, by the time it was shown.
   std::vector<std::pair<double, int>> seen;
   m.on_frame = [&](const pc::Picture&) {
-    seen.push_back({(vq::ticks - start) * vq::timebase::kUnitsPerTick, int16_t(vq::asmdune::duneplus) / 257});
+    seen.push_back(
+        {(vq::ticks - start) * vq::timebase::kUnitsPerTick, int16_t(vq::asmdune::duneplus) / 257});
   };
   vq::relief::gomorph(14000, start);
   m.on_frame = nullptr;

@@ -10,8 +10,8 @@
 
 namespace {
 
-using vqtest::picture::DataCopy;
 using vqtest::picture::data;
+using vqtest::picture::DataCopy;
 using vqtest::picture::read_bytes;
 
 TEST(PictureData, MorphPointsAreDensePicturesPairedByPosition) {

@@ -36,7 +36,9 @@ inline std::vector<uint8_t> read_bytes(const std::string& path) {
 }
 
 // One file of the build's generated data.
-inline std::vector<uint8_t> data(const char* name) { return read_bytes(data_dir() + "/" + name); }
+inline std::vector<uint8_t> data(const char* name) {
+  return read_bytes(data_dir() + "/" + name);
+}
 
 // A copy of the generated data folder in which a test can replace files.
 class DataCopy {

@@ -8,8 +8,8 @@
 
 namespace {
 
-using vqtest::picture::DataCopy;
 using vqtest::picture::data;
+using vqtest::picture::DataCopy;
 using vqtest::picture::read_bytes;
 
 TEST(VoxelData, CameraRaysMarchForwardAndProjectionGrowsWithHeight) {

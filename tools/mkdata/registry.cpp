@@ -14,6 +14,8 @@ int add(std::string what, std::function<Files()> make) {
   return 0;
 }
 
-const std::vector<Generator>& generators() { return list(); }
+const std::vector<Generator>& generators() {
+  return list();
+}
 
 }  // namespace mkdata

@@ -71,7 +71,8 @@ void dune() {
   const int32_t start = timer.readtimer();
   const int32_t gone = timer.elapsed(musicstart, uint32_t(timer.readtimer()));
   // A scene that starts after its end gets no phases at all.
-  const int32_t left = gone < timeline::kDuneEnd ? int32_t(uint32_t(timeline::kDuneEnd - gone) / 3) : 0;
+  const int32_t left =
+      gone < timeline::kDuneEnd ? int32_t(uint32_t(timeline::kDuneEnd - gone) / 3) : 0;
 
   setpal(0);
   loadplasma(map.ptr, "VELQUARY.015", 0);
