@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +26,19 @@ TEST_F(FarHeapTest, FarBlocksSitFourBytesIntoAParagraphObjectsAreAligned) {
   }
   EXPECT_EQ(m.heap().used(), 0u);
   EXPECT_EQ(m.heap().blocks(), 0u);
+}
+
+// A scene that reads a buffer before writing it must see the same bytes on every run,
+// whatever the host's allocator held there before (threads of the host allocate too).
+TEST(FarHeap, NewBlocksReadAsZeroAfterADirtyBlockWasFreed) {
+  pc::FarHeap h(1 << 20);
+  for (int round = 0; round < 4; ++round) {
+    auto* p = static_cast<uint8_t*>(h.alloc(65536));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 65536; ++i) ASSERT_EQ(p[i], 0) << "round " << round << " byte " << i;
+    std::fill(p, p + 65536, uint8_t(0xA5));
+    h.free(p);
+  }
 }
 
 TEST(FarHeap, EachBlockIsChargedWithItsFourByteSkew) {

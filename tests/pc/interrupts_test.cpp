@@ -117,8 +117,9 @@ TEST(RealClock, ThePaceOfTheProfileHoldsTheMachineBackToTheHost) {
   for (uint16_t off = 0; off < 30860; ++off) pc::vwrite(off, 1);
   const uint64_t cost = 30860ull * cfg.profile.mem_ns;
   EXPECT_GE(m.now_ns() - start, cost);
-  // The host clock went as far: the machine is never more than a little ahead of it.
-  EXPECT_LE(m.now_ns(), real_time.now() + 1000000);
+  // The host clock went as far: the machine is never further ahead of it than the accesses
+  // between two looks at the host clock (2048 of them) and the lead it may take.
+  EXPECT_LE(m.now_ns(), real_time.now() + 2048 * cfg.profile.mem_ns + 1000000);
 }
 
 TEST_F(Interrupts, ChainingThroughTheSavedVectorReachesTheBios) {
