@@ -9,8 +9,6 @@
 namespace {
 
 using vqtest::picture::data;
-using vqtest::picture::DataCopy;
-using vqtest::picture::read_bytes;
 
 double luma(const std::vector<uint8_t>& pal, int i) {
   return 0.3 * pal[3 * i] + 0.59 * pal[3 * i + 1] + 0.11 * pal[3 * i + 2];
@@ -62,20 +60,8 @@ TEST(IfsData, StartUpCheckRefusesMissingAndShortFiles) {
       {"VELQUARY.010", 0, "missing"},
       {"VELQUARY.022", 700, "too short"},
   };
-  for (const Case& c : cases) {
-    DataCopy dir;
-    if (c.keep == 0) {
-      std::remove(dir.file(c.file).c_str());
-    } else {
-      auto f = read_bytes(dir.file(c.file));
-      f.resize(c.keep);
-      dir.put(c.file, f);
-    }
-    const auto r = vqtest::run_cli({"--headless", "--data", dir.path()});
-    EXPECT_EQ(r.status, 1) << c.file;
-    EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-  }
+  for (const Case& c : cases)
+    vqtest::picture::expect_startup_check_names(c.file, c.keep, c.message);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Helpers shared by the picture scenes' tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +58,24 @@ class DataCopy {
  private:
   TempDir dir_;
 };
+
+// A copy of the data with one file cut to `keep` bytes (0: removed): the start-up check names
+// that file with `message` and ends the run with status 1.
+inline void expect_startup_check_names(const std::string& name, size_t keep,
+                                       const std::string& message) {
+  DataCopy dir;
+  if (keep == 0) {
+    std::filesystem::remove(dir.file(name));
+  } else {
+    auto f = read_bytes(dir.file(name));
+    f.resize(keep);
+    dir.put(name, f);
+  }
+  const auto r = run_cli({"--headless", "--data", dir.path()});
+  EXPECT_EQ(r.status, 1) << name;
+  EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+}
 
 // A point file: ant transitions of pix points, pictures given as (x, y, colour) records.
 inline std::vector<uint8_t> point_file(const std::vector<std::vector<uint8_t>>& pictures,

@@ -9,8 +9,6 @@
 namespace {
 
 using vqtest::picture::data;
-using vqtest::picture::DataCopy;
-using vqtest::picture::read_bytes;
 
 TEST(VoxelData, CameraRaysMarchForwardAndProjectionGrowsWithHeight) {
   const auto f = data("VELQUARY.021");
@@ -101,20 +99,8 @@ TEST(VoxelData, StartUpCheckRefusesMissingAndShortFiles) {
       {"VELQUARY.020", 5000, "too short"},  {"VELQUARY.008", 767, "too short"},
       {"VELQUARY.009", 0, "missing"},       {"VELQUARY.021", 36864, "too short"},
   };
-  for (const Case& c : cases) {
-    DataCopy dir;
-    if (c.keep == 0) {
-      std::remove(dir.file(c.file).c_str());
-    } else {
-      auto f = read_bytes(dir.file(c.file));
-      f.resize(c.keep);
-      dir.put(c.file, f);
-    }
-    const auto r = vqtest::run_cli({"--headless", "--data", dir.path()});
-    EXPECT_EQ(r.status, 1) << c.file;
-    EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-  }
+  for (const Case& c : cases)
+    vqtest::picture::expect_startup_check_names(c.file, c.keep, c.message);
 }
 
 }  // namespace
