@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "host/realtime.h"
 #include "main/program.h"
 #include "pc/machine.h"
@@ -15,12 +16,6 @@
 #include "scenes/fractal/ifs.h"
 
 namespace {
-
-double cpu_now() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 void BM_IfsFrame(benchmark::State& state) {
   pc::MachineConfig c;
@@ -51,15 +46,15 @@ void BM_IfsFrame(benchmark::State& state) {
   };
   double tf = 0, tp = 0;
   for (auto _ : state) {
-    const double t0 = cpu_now();
+    const double t0 = vqbench::thread_cpu_now();
     draw();
     t::drawpage(plane.data());
-    const double t1 = cpu_now();
+    const double t1 = vqbench::thread_cpu_now();
     draw();
     for (int r = 0; r < 200; ++r)
       std::memcpy(screen.data() + 32 + 320 * r, plane.data() + 256 * r, 256);
     benchmark::DoNotOptimize(screen.data());
-    const double t2 = cpu_now();
+    const double t2 = vqbench::thread_cpu_now();
     tf += t1 - t0;
     tp += t2 - t1;
   }

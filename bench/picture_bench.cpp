@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "host/realtime.h"
 #include "main/program.h"
 #include "pc/machine.h"
@@ -18,13 +19,6 @@
 #include "scenes/picture/morph.h"
 
 namespace {
-
-// Thread CPU time: the cores are shared, and waiting for one is not the scene's cost.
-double cpu_now() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 std::string data_dir() {
   return std::string(VQ_BINARY_DIR) + "/data";
@@ -52,11 +46,11 @@ template <class Frame, class Plain>
 void measure(benchmark::State& state, int pixels, Frame frame, Plain plain) {
   double tf = 0, tp = 0;
   for (auto _ : state) {
-    const double t0 = cpu_now();
+    const double t0 = vqbench::thread_cpu_now();
     frame();
-    const double t1 = cpu_now();
+    const double t1 = vqbench::thread_cpu_now();
     plain();
-    const double t2 = cpu_now();
+    const double t2 = vqbench::thread_cpu_now();
     tf += t1 - t0;
     tp += t2 - t1;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "host/realtime.h"
 #include "main/driver.h"
 #include "main/program.h"
@@ -19,12 +20,6 @@
 namespace {
 
 using namespace vq::scroller;
-
-double cpu_now() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 std::vector<uint8_t> read_data(const char* name) {
   std::vector<uint8_t> out;
@@ -71,7 +66,7 @@ void BM_ScrollerFrame(benchmark::State& state) {
   int frame = 0;
   double tf = 0, tp = 0;
   for (auto _ : state) {
-    const double t0 = cpu_now();
+    const double t0 = vqbench::thread_cpu_now();
     if (++frame % 2 == 0) {
       updateflame(flamme.data(), uint8_t(frame & 2));
       seedflame(flamme.data(), randtab, uint8_t(frame * 17), true);
@@ -79,9 +74,9 @@ void BM_ScrollerFrame(benchmark::State& state) {
     drawflame(flamme.data(), 0);
     drawcolumn(data.data(), data.data() + kFontAt + 15 * 23 * 15, 0);
     drawcolumn(data.data(), data.data() + kFontAt + 15 * 23 * 15, kPage);
-    const double t1 = cpu_now();
+    const double t1 = vqbench::thread_cpu_now();
     for (int i = 0; i < writes; ++i) pc::vwrite(uint16_t(i), uint8_t(i));
-    const double t2 = cpu_now();
+    const double t2 = vqbench::thread_cpu_now();
     tf += t1 - t0;
     tp += t2 - t1;
   }

@@ -8,21 +8,13 @@
 #include <vector>
 
 #include "cpu_time.h"
-#include "host/realtime.h"
 #include "main/driver.h"
 #include "pc/machine.h"
+#include "real_clock.h"
 #include "scenes/terrain/model.h"
 #include "video/xgraf.h"
 
 namespace {
-
-pc::MachineConfig real_clock() {
-  pc::MachineConfig c;
-  static host::RealTime real_time;
-  c.time = &real_time;
-  c.data_dir = std::string(VQ_BINARY_DIR) + "/data";
-  return c;
-}
 
 using clk = std::chrono::steady_clock;
 double ns(clk::time_point a, clk::time_point b) {
@@ -33,7 +25,7 @@ double ns(clk::time_point a, clk::time_point b) {
 // one per byte the frame draws. The machine is paced to its profile on the real clock, so
 // both take the same wall time; the ratio is of the host's CPU time.
 void BM_TerrainFrame(benchmark::State& state) {
-  pc::Machine m{real_clock()};
+  pc::Machine m{vqbench::real_clock()};
   pc::attach(&m);
   vq::modex(1);
   vq::relspeed = int16_t(state.range(0));
@@ -76,7 +68,7 @@ BENCHMARK(BM_TerrainFrame)->Arg(400)->Arg(100)->Unit(benchmark::kMillisecond);
 // A window update for a move of one cell in x and y (one row and one column of 256 cells
 // from the tile map) against a host copy of those 512 bytes.
 void BM_TerrainWindowUpdate(benchmark::State& state) {
-  pc::Machine m{real_clock()};
+  pc::Machine m{vqbench::real_clock()};
   pc::attach(&m);
   double t_swap = 0, t_copy = 0;
   {

@@ -2,11 +2,11 @@
 // video-memory byte (unchained, chain-4 and latched copies) against a scalar byte-store loop
 // of the same size, and one composed 320 x 240 picture and its trace hash in microseconds.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "cpu_time.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "video/xgraf.h"
@@ -16,13 +16,8 @@ namespace {
 constexpr uint32_t kBytes = 64000;
 
 // This thread's CPU time: other processes on the machine do not count against either side.
-double cpu_now() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 double seconds_since(double t0) {
-  return cpu_now() - t0;
+  return vqbench::thread_cpu_now() - t0;
 }
 
 // One byte a store, as a scalar loop on the host would write it (not vectorised: the
@@ -65,7 +60,7 @@ void BM_VideoByte(benchmark::State& state) {
   uint8_t v = 0;
   for (auto _ : state) {
     ++v;
-    double t0 = cpu_now();
+    double t0 = vqbench::thread_cpu_now();
     if (runs) {
       // As the scenes write: rows of 320 bytes from a buffer, or copied within the window.
       for (uint32_t row = 0; row < kBytes / 320; ++row) {
@@ -85,7 +80,7 @@ void BM_VideoByte(benchmark::State& state) {
       for (uint32_t off = 0; off < kBytes; ++off) pc::vwrite(uint16_t(off), uint8_t(off + v));
     }
     emulated += seconds_since(t0);
-    t0 = cpu_now();
+    t0 = vqbench::thread_cpu_now();
     plain_fill(host.data(), kBytes, v);
     benchmark::ClobberMemory();
     plain += seconds_since(t0);
@@ -114,11 +109,11 @@ void BM_ComposeAndHash(benchmark::State& state) {
   uint64_t sum = 0;
   pc::Picture p;  // one buffer, as the machine keeps it
   for (auto _ : state) {
-    double t0 = cpu_now();
+    double t0 = vqbench::thread_cpu_now();
     pw.m.vga().latch_start();
     pw.m.vga().compose_into(p);
     compose += seconds_since(t0);
-    t0 = cpu_now();
+    t0 = vqbench::thread_cpu_now();
     sum += p.hash();
     hash += seconds_since(t0);
     benchmark::DoNotOptimize(p.pixels.data());

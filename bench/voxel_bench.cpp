@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "host/realtime.h"
 #include "machine/helpers.h"
 #include "pc/machine.h"
+#include "real_clock.h"
 #include "scenes/voxel/asmvoxel.h"
 #include "scenes/voxel/copper.h"
 #include "scenes/voxel/eye.h"
@@ -18,14 +18,6 @@
 #include "video/xgraf.h"
 
 namespace {
-
-pc::MachineConfig real_clock() {
-  pc::MachineConfig c;
-  static host::RealTime real_time;
-  c.time = &real_time;
-  c.data_dir = std::string(VQ_BINARY_DIR) + "/data";
-  return c;
-}
 
 std::vector<uint8_t> read_data(const char* name, size_t n) {
   std::vector<uint8_t> b(n, 0);
@@ -39,7 +31,7 @@ std::vector<uint8_t> read_data(const char* name, size_t n) {
 
 // A machine in the unchained mode with a risen landscape loaded into the caster.
 struct Landscape {
-  pc::Machine m{real_clock()};
+  pc::Machine m{vqbench::real_clock()};
   std::vector<uint8_t> height, color, lookup, page, sky;
   std::vector<uint16_t> randata;
   Landscape() : height(65536), color(65536), lookup(65536), page(65536), randata(1024) {
@@ -84,7 +76,7 @@ void BM_LandscapeFrame(benchmark::State& state) {
 BENCHMARK(BM_LandscapeFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_EyeFrame(benchmark::State& state) {
-  pc::Machine m{real_clock()};
+  pc::Machine m{vqbench::real_clock()};
   pc::attach(&m);
   vq::modex(1);
   const std::vector<uint8_t> eye = read_data("VELQUARY.013", 65536);
@@ -108,7 +100,7 @@ BENCHMARK(BM_EyeFrame)->Unit(benchmark::kMillisecond);
 
 // visvox against 76,800 plain byte writes into the same pages, and against a host copy.
 void BM_VisvoxPerPixel(benchmark::State& state) {
-  pc::Machine m{real_clock()};
+  pc::Machine m{vqbench::real_clock()};
   pc::attach(&m);
   vq::modex(1);
   std::vector<uint8_t> page(65536), host(76800);

@@ -8,21 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "host/realtime.h"
 #include "pc/machine.h"
+#include "real_clock.h"
 #include "scenes/fractal/drawzoom.h"
 #include "scenes/fractal/zoomcode.h"
 #include "video/xgraf.h"
 
 namespace {
-
-pc::MachineConfig real_clock() {
-  pc::MachineConfig c;
-  static host::RealTime real_time;
-  c.time = &real_time;
-  c.data_dir = std::string(VQ_BINARY_DIR) + "/data";
-  return c;
-}
 
 std::vector<uint8_t> read_data(const char* name, size_t n) {
   std::vector<uint8_t> b(n, 0);
@@ -36,7 +28,7 @@ std::vector<uint8_t> read_data(const char* name, size_t n) {
 
 // Level 0 and level 1 of the generated dive in planes, and the table loaded.
 struct Dive {
-  pc::Machine m{real_clock()};
+  pc::Machine m{vqbench::real_clock()};
   std::vector<uint8_t> coarse, fine, chunks, lengths;
   Dive() : coarse(0xC000), fine(0xC000) {
     pc::attach(&m);

@@ -51,17 +51,7 @@ TEST(Pic, EndOfInterruptClearsTheHighestInServiceOrTheNamedOne) {
   }
 }
 
-class BiosKeyboard : public vqtest::MachineTest {
- protected:
-  void type(const std::vector<uint8_t>& bytes) {
-    uint64_t t = m.now_ns() + 1000000;
-    for (uint8_t b : bytes) {
-      m.schedule_key(t, b);
-      t += 2000000;
-    }
-    while (m.now_ns() < t) pc::idle();
-  }
-};
+class BiosKeyboard : public vqtest::MachineTest {};
 
 TEST_F(BiosKeyboard, ShiftFlagsFollowTheKeysAfterGreyKeys) {
   struct Case {

@@ -8,18 +8,7 @@
 
 namespace {
 
-class Keyboard : public vqtest::ProgramTest {
- protected:
-  // Sends the bytes 2 ms apart and waits until all are handled.
-  void type(const std::vector<uint8_t>& bytes) {
-    uint64_t t = m.now_ns() + 1000000;
-    for (uint8_t b : bytes) {
-      m.schedule_key(t, b);
-      t += 2000000;
-    }
-    while (m.now_ns() < t) pc::idle();
-  }
-};
+class Keyboard : public vqtest::ProgramTest {};
 
 TEST_F(Keyboard, TableFollowsMakeAndBreakCodes) {
   struct Case {

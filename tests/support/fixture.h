@@ -39,6 +39,16 @@ class MachineTest : public ::testing::Test {
   explicit MachineTest(pc::MachineConfig c = virtual_config()) : m(c) {}
   pc::Machine m;
   pc::Attach attached{m};
+
+  // Sends the bytes through the keyboard controller 2 ms apart and waits until all are handled.
+  void type(const std::vector<uint8_t>& bytes) {
+    uint64_t t = m.now_ns() + 1000000;
+    for (uint8_t b : bytes) {
+      m.schedule_key(t, b);
+      t += 2000000;
+    }
+    while (m.now_ns() < t) pc::idle();
+  }
 };
 
 // The program's start-up done: globals reset, `timer` and `keyscan` constructed, the bare
