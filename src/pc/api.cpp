@@ -14,26 +14,39 @@ Machine* g_machine = nullptr;
 [[noreturn, gnu::noinline]] void no_machine() {
   throw std::logic_error("no machine attached");
 }
-// The video-memory accesses below reach the machine without a call of their own.
+// Every way into the machine takes back the bytes written past it first.
 inline Machine& attached() {
   if (!g_machine) [[unlikely]]
     no_machine();
+  g_machine->settle();
   return *g_machine;
 }
+void switch_to(Machine* m) {
+  if (g_machine) g_machine->settle();
+  g_machine = m;
+}
 }  // namespace
+
+namespace detail {
+VideoFast video_fast;
+
+void vwrite_slow(uint16_t off, uint8_t v) {
+  attached().vwrite_then_grant(off, v);
+}
+}  // namespace detail
 
 Machine& machine() {
   return attached();
 }
 void attach(Machine* m) {
-  g_machine = m;
+  switch_to(m);
 }
 
 Attach::Attach(Machine& m) : previous_(g_machine) {
-  g_machine = &m;
+  switch_to(&m);
 }
 Attach::~Attach() {
-  g_machine = previous_;
+  switch_to(previous_);
 }
 
 void out8(uint16_t port, uint8_t v) {
@@ -64,14 +77,6 @@ void poke(uint16_t seg, uint16_t off, uint16_t v) {
 
 uint8_t vread(uint16_t off) {
   return attached().vread(off);
-}
-void vwrite(uint16_t off, uint8_t v) {
-  attached().vwrite(off, v);
-}
-void vwrite16(uint16_t off, uint16_t v) {
-  Machine& m = attached();
-  m.vwrite(off, uint8_t(v & 0xFF));
-  m.vwrite(uint16_t(off + 1), uint8_t(v >> 8));
 }
 
 void vwrite_run(uint16_t off, const uint8_t* src, uint32_t count) {

@@ -43,9 +43,12 @@ Machine::Machine(const MachineConfig& cfg)
   sched_.recompute_limit();
 }
 
-Machine::~Machine() = default;
+Machine::~Machine() {
+  if (granted_) detail::video_fast.left = 0;  // nothing may write into freed planes
+}
 
 void Machine::video_timing_changed() {
+  settle();
   if (vga_.take_timing_changed()) vga_.hooks.timing_changed();
   sched_.recompute_limit();
 }
@@ -54,16 +57,52 @@ void Machine::video_timing_changed() {
 // Memory, vectors, routines
 
 uint8_t Machine::mem8(uint32_t linear) {
+  settle();
   linear &= 0xFFFFF;
   if (linear >= 0xA0000 && linear < 0xB0000) return vread(uint16_t(linear - 0xA0000));
   return mem_[linear];
 }
 
 void Machine::set_mem8(uint32_t linear, uint8_t v) {
+  settle();
   linear &= 0xFFFFF;
   if (linear >= 0xA0000 && linear < 0xB0000) return vwrite(uint16_t(linear - 0xA0000), v);
   ++activity_;
   mem_[linear] = v;
+}
+
+void Machine::vwrite_then_grant(uint16_t off, uint8_t v) {
+  vwrite(off, v);
+  if (!sched_.in_sync() && irq_depth_ == 0) grant_video_writes();
+}
+
+void Machine::grant_video_writes() {
+  detail::VideoFast f;
+  bool chain4 = false;
+  if (!vga_.memory().latch_free(f.words, f.planes, chain4)) return;
+  if (!chain4)
+    f.kind =
+        f.planes == 0xFFFFFFFF ? detail::VideoFast::kAllPlanes : detail::VideoFast::kSomePlanes;
+  else if (f.planes == 0xFFFFFFFF)
+    f.kind = detail::VideoFast::kChain4;
+  else
+    return;
+  // The byte that reaches the check point is the machine's.
+  f.left = sched_.mem_runs_free(UINT32_MAX, 1);
+  granted_ = f.left;
+  detail::video_fast = f;
+}
+
+uint64_t Machine::unsettled_bytes() const {
+  return granted_ ? uint64_t(granted_ - detail::video_fast.left) : 0;
+}
+
+void Machine::settle_video_writes() {
+  const uint64_t used = unsettled_bytes();
+  granted_ = 0;
+  detail::video_fast.left = 0;
+  sched_.charge_mem_bytes(uint32_t(used));
+  flip_.drawn(used);
 }
 
 void Machine::vwrite_at_check_point(uint16_t off, uint8_t v) {
@@ -73,6 +112,7 @@ void Machine::vwrite_at_check_point(uint16_t off, uint8_t v) {
 }
 
 void Machine::vwrite_run(uint16_t off, const uint8_t* src, uint32_t n) {
+  settle();
   while (n) {
     const uint32_t k = sched_.mem_runs_free(n, 1);
     if (k == 0) {  // this byte brings the check point
@@ -88,6 +128,7 @@ void Machine::vwrite_run(uint16_t off, const uint8_t* src, uint32_t n) {
 }
 
 void Machine::vwrite_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t n) {
+  settle();
   while (n) {
     const uint32_t k = sched_.mem_runs_free(n, 1);
     if (k == 0) {
@@ -104,6 +145,7 @@ void Machine::vwrite_strided(uint16_t off, uint16_t stride, const uint8_t* src, 
 }
 
 void Machine::vfill(uint16_t off, uint8_t v, uint32_t n) {
+  settle();
   while (n) {
     const uint32_t k = sched_.mem_runs_free(n, 1);
     if (k == 0) {
@@ -119,6 +161,7 @@ void Machine::vfill(uint16_t off, uint8_t v, uint32_t n) {
 }
 
 void Machine::vcopy(uint16_t src, uint16_t dst, uint32_t n) {
+  settle();
   while (n) {
     const uint32_t k = sched_.mem_runs_free(n, 2);
     if (k == 0) {
@@ -159,6 +202,7 @@ FarAddr Machine::register_routine(Routine r) {
 }
 
 void Machine::call_far(FarAddr a, Regs& r) {
+  settle();
   auto it = routines_.find(a.linear());
   if (it == routines_.end()) {
     char b[64];
@@ -181,6 +225,7 @@ void Machine::interrupt(uint8_t n, Regs& r) {
 // Ports
 
 void Machine::out8(uint16_t port, uint8_t v) {
+  settle();
   sched_.charge_port();
   sync();
   ++activity_;
@@ -189,6 +234,7 @@ void Machine::out8(uint16_t port, uint8_t v) {
 }
 
 uint8_t Machine::in8(uint16_t port) {
+  settle();
   sched_.charge_port();
   sync();
   return bus_.in(port, now_ns());
@@ -283,11 +329,13 @@ void Machine::deliver_irqs() {
 }
 
 void Machine::sync() {
+  settle();
   sched_.sync(*this);
   check_end();
 }
 
 void Machine::sti() {
+  settle();
   if_ = true;
   if (sched_.in_sync()) return;
   sched_.exclusive([this] { deliver_irqs(); });
@@ -305,6 +353,7 @@ void Machine::check_end() {
 }
 
 void Machine::poll_point() {
+  settle();
   sync();
   // Activity: the events, accesses and writes counted, and every byte drawn.
   const uint64_t activity = activity_ + flip_.drawn_bytes();
@@ -324,11 +373,13 @@ void Machine::poll_point() {
 // Host side
 
 void Machine::post_key(uint8_t byte) {
+  settle();
   kbc_.post(now_ns(), byte);
   sched_.recompute_limit();
 }
 
 void Machine::schedule_key(uint64_t t_ns, uint8_t byte) {
+  settle();
   kbc_.schedule(t_ns, byte);
   sched_.recompute_limit();
 }

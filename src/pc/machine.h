@@ -71,15 +71,26 @@ class Machine : private Scheduler::Sink {
   uint8_t mem8(uint32_t linear);
   void set_mem8(uint32_t linear, uint8_t v);
   uint8_t vread(uint16_t off) {
+    settle();
     if (sched_.charge_mem()) sync();
     return vga_.read(off);
   }
   void vwrite(uint16_t off, uint8_t v) {
+    settle();
     // The check point out of line, so the common path saves no registers.
     if (sched_.charge_mem()) [[unlikely]]
       return vwrite_at_check_point(off, v);
     flip_.drawn();  // counts as activity too
     vga_.write(off, v);
+  }
+  // A byte write, after which the bytes up to the next check point may go without the
+  // machine (pc::vwrite's inline path) as long as nothing else reaches it. Not inside an
+  // interrupt handler or an event's handling, whose time is not the program's.
+  void vwrite_then_grant(uint16_t off, uint8_t v);
+  // Takes back what such writes used and charges it: each entry point does so first.
+  void settle() {
+    if (granted_) [[unlikely]]
+      settle_video_writes();
   }
   // Runs of `n` accesses at off, off + 1, ... (wrapping within the window): the same costs,
   // counts and check points as that many single ones in order, so a due event still comes
@@ -117,7 +128,7 @@ class Machine : private Scheduler::Sink {
   void video_timing_changed();
 
   // --- time ---------------------------------------------------------------------------
-  uint64_t now_ns() const { return sched_.now(); }
+  uint64_t now_ns() const { return sched_.now() + sched_.mem_cost(unsettled_bytes()); }
   // The moment of an event, for the trace.
   Trace::Stamp stamp() const { return {now_ns(), song_units()}; }
   uint32_t time_of_day() { return sched_.time().time_of_day(now_ns()); }
@@ -128,7 +139,10 @@ class Machine : private Scheduler::Sink {
   // Brings time up to date and delivers what is due.
   void sync();
   // From now on time comes from `t` (machine thread).
-  void set_time_source(TimeSource& t) { sched_.set_time_source(t); }
+  void set_time_source(TimeSource& t) {
+    settle();
+    sched_.set_time_source(t);
+  }
 
   // The song clock: scene units, or nothing before the program starts it.
   void song_clock_start(std::function<int64_t()> units) { song_units_ = std::move(units); }
@@ -174,6 +188,9 @@ class Machine : private Scheduler::Sink {
  private:
   void event(Scheduler::Event e, uint64_t te) override;
   [[gnu::noinline]] void vwrite_at_check_point(uint16_t off, uint8_t v);
+  void settle_video_writes();
+  void grant_video_writes();
+  uint64_t unsettled_bytes() const;
   void retrace(uint64_t te);
   void deliver_irqs();
   void check_end();
@@ -197,6 +214,7 @@ class Machine : private Scheduler::Sink {
 
   uint64_t activity_ = 0, last_poll_activity_ = ~0ull;
   int irq_depth_ = 0;
+  int64_t granted_ = 0;  // byte writes handed out to the inline path, until settled
   bool if_ = true;
   std::deque<uint64_t> pending_ticks_;  // ticks raised while IRQ 0 could not be taken
   uint64_t key_time_ = 0;               // when the byte now at port 60h arrived

@@ -63,10 +63,44 @@ void pokeb(uint16_t seg, uint16_t off, uint8_t v);
 uint16_t peek(uint16_t seg, uint16_t off);
 void poke(uint16_t seg, uint16_t off, uint16_t v);
 
+namespace detail {
+// A byte write to the video window that needs the planes only (the bit mask lets the whole
+// byte through), made without a call: the attached machine hands out how many may go before
+// its next check point and, before anything else reaches it, takes back the count and
+// charges their time, so the machine sees what single calls would have done.
+struct VideoFast {
+  enum Kind : uint32_t { kAllPlanes, kChain4, kSomePlanes };
+  int64_t left = 0;  // bytes that may still go this way; 0: the next one goes to the machine
+  uint32_t* words = nullptr;  // the planes, a word per address (plane p in byte p)
+  uint32_t planes = 0;        // the map mask, a byte per plane
+  Kind kind = kAllPlanes;
+};
+extern VideoFast video_fast;
+void vwrite_slow(uint16_t off, uint8_t v);
+}  // namespace detail
+
 // The VGA window at segment A000h, by offset. Each byte is costed and counted.
 uint8_t vread(uint16_t off);
-void vwrite(uint16_t off, uint8_t v);
-void vwrite16(uint16_t off, uint16_t v);  // two byte writes, low byte first
+inline void vwrite(uint16_t off, uint8_t v) {
+  detail::VideoFast& f = detail::video_fast;
+  if (f.left <= 0) [[unlikely]]
+    return detail::vwrite_slow(off, v);
+  --f.left;
+  uint32_t* const words = f.words;
+  if (f.kind == detail::VideoFast::kAllPlanes) {
+    words[off] = v * 0x01010101u;
+  } else if (f.kind == detail::VideoFast::kChain4) {
+    // Address a is plane a & 3 at a & FFFCh: byte 4 (a & FFFCh) + (a & 3) = a + 3 (a & FFFCh).
+    reinterpret_cast<uint8_t*>(words)[off + 3 * std::size_t(off & 0xFFFC)] = v;
+  } else [[unlikely]] {
+    words[off] = (words[off] & ~f.planes) | (v * 0x01010101u & f.planes);
+  }
+}
+// Two byte writes, low byte first.
+inline void vwrite16(uint16_t off, uint16_t v) {
+  vwrite(off, uint8_t(v & 0xFF));
+  vwrite(uint16_t(off + 1), uint8_t(v >> 8));
+}
 // Runs of byte accesses at off, off + 1, ... (wrapping at 64 KiB), each costed and counted
 // as a single one would be: the same machine, faster on the host.
 void vwrite_run(uint16_t off, const uint8_t* src, uint32_t count);

@@ -50,6 +50,7 @@ class Scheduler {
     return k < n ? uint32_t(k) : n;
   }
   void charge_mem_bytes(uint32_t n) { now_ += mem_ns_ * n; }
+  uint64_t mem_cost(uint64_t n) const { return mem_ns_ * n; }
 
   // The next start of vertical retrace (the machine sets it from the VGA's timing).
   uint64_t next_retrace() const { return next_retrace_; }

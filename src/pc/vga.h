@@ -37,6 +37,7 @@ class Vga : public PortDevice {
     mem_.write_strided(off, stride, src, n);
   }
   void copy_run(uint16_t src, uint16_t dst, uint32_t n) { mem_.copy_run(src, dst, n); }
+  VgaMemory& memory() { return mem_; }
 
   // Register ports.
   uint8_t in(uint16_t port, uint64_t t_ns) override;

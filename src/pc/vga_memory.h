@@ -97,6 +97,16 @@ class VgaMemory {
     for (; n; --n) write(dst++, read(src++));
   }
 
+  // What a byte write needs when the bit mask lets all of it through, so no latch takes
+  // part: the planes, the map mask (a byte per plane) and chain-4. False otherwise.
+  bool latch_free(uint32_t*& words, uint32_t& planes, bool& chain4) {
+    if (bit_mask_ != 0xFFFFFFFF) return false;
+    words = mem_.data();
+    planes = plane_mask_;
+    chain4 = chain4_;
+    return true;
+  }
+
   // The four planes' bytes at a plane address (scan-out).
   uint32_t word(uint16_t addr) const { return mem_[addr]; }
   const uint32_t* words() const { return mem_.data(); }

@@ -1,5 +1,6 @@
-// Runs of video-memory accesses against the same bytes one at a time: the same memory, the
-// same machine time, and every interrupt and picture seeing the memory at the same moment.
+// Runs of video-memory accesses, and single byte writes on the inline path, against the same
+// bytes one at a time through the machine: the same memory, the same machine time, and every
+// interrupt and picture seeing the memory at the same moment.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -31,7 +32,9 @@ uint64_t memory_hash(pc::Machine& m) {
   return h;
 }
 
-Seen run(const Case& s, bool runs) {
+enum class Path { Machine, Inline, Runs };
+
+Seen run(const Case& s, Path path) {
   pc::Machine m(vqtest::virtual_config());
   pc::Attach on(m);
   Seen seen;
@@ -39,10 +42,12 @@ Seen run(const Case& s, bool runs) {
   if (!s.chain4) pc::out16(0x3C4, 0x0604);
   pc::out16(0x3C4, uint16_t(s.map_mask << 8 | 0x02));
   pc::out16(0x3CE, uint16_t(s.bit_mask << 8 | 0x08));
+  uint16_t drawn_by_handler = 0;
   m.set_vector(0x08, m.register_routine([&](pc::Regs&) {
     seen.events.push_back(m.now_ns());
     seen.events.push_back(memory_hash(m));
     pc::out8(0x20, 0x20);
+    pc::vwrite(drawn_by_handler++, 0x5A);  // a handler's own write, the last thing it does
   }));
   m.on_frame = [&](const pc::Picture& p) {
     seen.events.push_back(m.now_ns());
@@ -63,18 +68,27 @@ Seen run(const Case& s, bool runs) {
     const uint32_t n = 1 + rng() % 60000;
     const uint8_t v = uint8_t(rng());
     const uint8_t* bytes = &src[rng() % 1000];
-    if (runs) {
+    if (op % 7 == 6) pc::out16(0x3C4, uint16_t(((s.map_mask ^ op) & 0x0F) << 8 | 0x02));
+    if (path == Path::Runs) {
       if (kind == 0) pc::vwrite_run(off, bytes, n);
       if (kind == 1) pc::vfill(off, n, v);
       if (kind == 2) pc::vcopy(from, off, n);
       if (kind == 3) pc::vwrite_strided(off, 80, bytes, n);
-    } else {
+    } else if (path == Path::Inline) {
       for (uint32_t i = 0; i < n; ++i) {
         const uint16_t at = uint16_t(off + i);
         if (kind == 0) pc::vwrite(at, bytes[i]);
         if (kind == 1) pc::vwrite(at, v);
         if (kind == 2) pc::vwrite(at, pc::vread(uint16_t(from + i)));
         if (kind == 3) pc::vwrite(uint16_t(off + 80 * i), bytes[i]);
+      }
+    } else {
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint16_t at = uint16_t(off + i);
+        if (kind == 0) m.vwrite(at, bytes[i]);
+        if (kind == 1) m.vwrite(at, v);
+        if (kind == 2) m.vwrite(at, m.vread(uint16_t(from + i)));
+        if (kind == 3) m.vwrite(uint16_t(off + 80 * i), bytes[i]);
       }
     }
   }
@@ -88,16 +102,22 @@ TEST(VgaRuns, SameAsByteByByteWithInterruptsBetweenTheSameBytes) {
   const Case setups[] = {
       {"chain-4, every plane and bit", true, 0x0F, 0xFF},
       {"unchained, every plane and bit", false, 0x0F, 0xFF},
+      {"unchained, one plane, every bit", false, 0x04, 0xFF},
+      {"chain-4, three planes, every bit", true, 0x0B, 0xFF},
       {"unchained, two planes, part of the bits from the latches", false, 0x05, 0x3C},
       {"chain-4, two planes, bit mask 0 (latched copies)", true, 0x03, 0x00},
       {"unchained, bit mask 0 (latched copies)", false, 0x0F, 0x00},
   };
   for (const Case& s : setups) {
-    const Seen bytes = run(s, false), runs = run(s, true);
+    const Seen bytes = run(s, Path::Machine);
     EXPECT_GT(bytes.events.size(), 100u) << s.name;
-    EXPECT_EQ(bytes.events, runs.events) << s.name;
-    EXPECT_EQ(bytes.end_ns, runs.end_ns) << s.name;
-    EXPECT_TRUE(bytes.memory == runs.memory) << s.name;
+    for (Path path : {Path::Inline, Path::Runs}) {
+      const Seen other = run(s, path);
+      const char* how = path == Path::Inline ? "inline" : "runs";
+      EXPECT_EQ(bytes.events, other.events) << s.name << ", " << how;
+      EXPECT_EQ(bytes.end_ns, other.end_ns) << s.name << ", " << how;
+      EXPECT_TRUE(bytes.memory == other.memory) << s.name << ", " << how;
+    }
   }
 }
 
