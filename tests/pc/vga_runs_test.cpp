@@ -74,21 +74,22 @@ Seen run(const Case& s, Path path) {
       if (kind == 1) pc::vfill(off, n, v);
       if (kind == 2) pc::vcopy(from, off, n);
       if (kind == 3) pc::vwrite_strided(off, 80, bytes, n);
-    } else if (path == Path::Inline) {
-      for (uint32_t i = 0; i < n; ++i) {
-        const uint16_t at = uint16_t(off + i);
-        if (kind == 0) pc::vwrite(at, bytes[i]);
-        if (kind == 1) pc::vwrite(at, v);
-        if (kind == 2) pc::vwrite(at, pc::vread(uint16_t(from + i)));
-        if (kind == 3) pc::vwrite(uint16_t(off + 80 * i), bytes[i]);
-      }
     } else {
+      // A call a byte: the program's inline path, or each byte through the machine.
+      const bool inline_path = path == Path::Inline;
+      auto write = [&](uint16_t at, uint8_t b) {
+        if (inline_path)
+          pc::vwrite(at, b);
+        else
+          m.vwrite(at, b);
+      };
+      auto read = [&](uint16_t at) { return inline_path ? pc::vread(at) : m.vread(at); };
       for (uint32_t i = 0; i < n; ++i) {
         const uint16_t at = uint16_t(off + i);
-        if (kind == 0) m.vwrite(at, bytes[i]);
-        if (kind == 1) m.vwrite(at, v);
-        if (kind == 2) m.vwrite(at, m.vread(uint16_t(from + i)));
-        if (kind == 3) m.vwrite(uint16_t(off + 80 * i), bytes[i]);
+        if (kind == 0) write(at, bytes[i]);
+        if (kind == 1) write(at, v);
+        if (kind == 2) write(at, read(uint16_t(from + i)));
+        if (kind == 3) write(uint16_t(off + 80 * i), bytes[i]);
       }
     }
   }
