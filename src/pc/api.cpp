@@ -33,6 +33,12 @@ VideoFast video_fast;
 void vwrite_slow(uint16_t off, uint8_t v) {
   attached().vwrite_then_grant(off, v);
 }
+
+void machine_gone(Machine* m) {
+  if (g_machine != m) return;
+  video_fast.left = 0;  // nothing may write into its planes
+  g_machine = nullptr;
+}
 }  // namespace detail
 
 Machine& machine() {

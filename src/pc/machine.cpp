@@ -44,7 +44,7 @@ Machine::Machine(const MachineConfig& cfg)
 }
 
 Machine::~Machine() {
-  if (granted_) detail::video_fast.left = 0;  // nothing may write into freed planes
+  detail::machine_gone(this);
 }
 
 void Machine::video_timing_changed() {

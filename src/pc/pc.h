@@ -77,6 +77,8 @@ struct VideoFast {
 };
 extern VideoFast video_fast;
 void vwrite_slow(uint16_t off, uint8_t v);
+// A machine going away: it is attached no longer, and nothing reaches it.
+void machine_gone(Machine* m);
 }  // namespace detail
 
 // The VGA window at segment A000h, by offset. Each byte is costed and counted.

@@ -3,7 +3,9 @@
 // interrupt and picture seeing the memory at the same moment.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "pc/machine.h"
@@ -120,6 +122,22 @@ TEST(VgaRuns, SameAsByteByByteWithInterruptsBetweenTheSameBytes) {
       EXPECT_TRUE(bytes.memory == other.memory) << s.name << ", " << how;
     }
   }
+}
+
+// A machine destroyed while attached, with inline writes handed out: nothing reaches it after.
+TEST(VgaRuns, AMachineGoneWhileAttachedIsReachedNoMore) {
+  auto gone = std::make_unique<pc::Machine>(vqtest::virtual_config());
+  pc::attach(gone.get());
+  pc::set_mode(0x13);
+  pc::vwrite(0, 1);
+  pc::vwrite(1, 2);
+  gone.reset();
+  EXPECT_THROW(pc::vwrite(2, 3), std::logic_error);
+  pc::Machine next(vqtest::virtual_config());
+  pc::Attach on(next);
+  pc::set_mode(0x13);
+  pc::vwrite(2, 3);
+  EXPECT_EQ(next.vga().plane_byte(2, 0), 3);
 }
 
 }  // namespace
