@@ -9,19 +9,16 @@
 #include <vector>
 
 #include "cpu_time.h"
-#include "host/realtime.h"
 #include "main/program.h"
 #include "pc/machine.h"
+#include "real_clock.h"
 #include "scenes/fractal/asmifs.h"
 #include "scenes/fractal/ifs.h"
 
 namespace {
 
 void BM_IfsFrame(benchmark::State& state) {
-  pc::MachineConfig c;
-  static host::RealTime real_time;
-  c.time = &real_time;
-  pc::Machine m(c);
+  pc::Machine m(vqbench::real_clock());
   pc::attach(&m);
   vq::program_reset();
   pc::set_mode(0x13);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "cpu_time.h"
-#include "host/realtime.h"
 #include "main/program.h"
 #include "pc/machine.h"
+#include "real_clock.h"
 #include "scenes/picture/asmdune.h"
 #include "scenes/picture/asmorph.h"
 #include "scenes/picture/dune.h"
@@ -25,19 +25,12 @@ std::string data_dir() {
 }
 
 struct RealMachine {
-  RealMachine() : m(config()) {
+  RealMachine() : m(vqbench::real_clock()) {
     pc::attach(&m);
     vq::program_reset();
     pc::set_mode(0x13);
   }
   ~RealMachine() { pc::attach(nullptr); }
-  static pc::MachineConfig config() {
-    pc::MachineConfig c;
-    static host::RealTime real_time;
-    c.time = &real_time;
-    c.data_dir = data_dir();
-    return c;
-  }
   pc::Machine m;
 };
 

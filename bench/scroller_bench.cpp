@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "cpu_time.h"
-#include "host/realtime.h"
 #include "main/driver.h"
 #include "main/program.h"
 #include "pc/machine.h"
+#include "real_clock.h"
 #include "scenes/scroller/flame.h"
 #include "scenes/scroller/layout.h"
 #include "scenes/scroller/scrdraw.h"
@@ -31,10 +31,7 @@ std::vector<uint8_t> read_data(const char* name) {
 }
 
 void BM_ScrollerFrame(benchmark::State& state) {
-  pc::MachineConfig cfg;
-  static host::RealTime real_time;
-  cfg.time = &real_time;
-  pc::Machine m(cfg);
+  pc::Machine m(vqbench::real_clock());
   pc::attach(&m);
   vq::program_reset();
   const std::vector<uint8_t> tiles = read_data("VELQUARY.101"), raw = read_data("VELQUARY.103");

@@ -71,10 +71,12 @@ inline void expect_startup_check_names(const std::string& name, size_t keep,
     f.resize(keep);
     dir.put(name, f);
   }
-  const auto r = run_cli({"--headless", "--data", dir.path()});
+  const auto r = run_cli({"--headless", "--data", dir.path(), "--trace", dir.file("trace.jsonl")});
   EXPECT_EQ(r.status, 1) << name;
   EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+  EXPECT_EQ(vqtest::read_file(dir.file("trace.jsonl")).find("\"mode\""), std::string::npos)
+      << name << ": the screen changed first";
 }
 
 // A point file: ant transitions of pix points, pictures given as (x, y, colour) records.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "picture/picture_support.h"
 #include "scroller/scroller_support.h"
 #include "support/fixture.h"
 
@@ -90,27 +91,8 @@ TEST(ScrollerData, StartUpCheckRefusesMissingAndShortFiles) {
       {"VELQUARY.103", 7979, "too short"},
       {"VELQUARY.104", 799, "too short"},
   };
-  for (const Case& c : cases) {
-    vqtest::TempDir dir;
-    for (const auto& e : std::filesystem::directory_iterator(vqtest::data_dir()))
-      std::filesystem::copy_file(e.path(), dir.file(e.path().filename().string()));
-    if (c.keep == 0) {
-      std::remove(dir.file(c.file).c_str());
-    } else {
-      std::string f = vqtest::read_file(dir.file(c.file));
-      f.resize(c.keep);
-      std::FILE* out = std::fopen(dir.file(c.file).c_str(), "wb");
-      std::fwrite(f.data(), 1, f.size(), out);
-      std::fclose(out);
-    }
-    const auto r =
-        vqtest::run_cli({"--headless", "--data", dir.path(), "--trace", dir.file("trace.jsonl")});
-    EXPECT_EQ(r.status, 1) << c.file;
-    EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(vqtest::read_file(dir.file("trace.jsonl")).find("\"mode\""), std::string::npos)
-        << "the screen changed first";
-  }
+  for (const Case& c : cases)
+    vqtest::picture::expect_startup_check_names(c.file, c.keep, c.message);
 }
 
 }  // namespace
