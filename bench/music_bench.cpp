@@ -72,7 +72,14 @@ void BM_SynthesizeWholeSong(benchmark::State& state) {
       state.SkipWithError(err.c_str());
       return;
     }
-    m.midi = audio.get();
+    struct ToAudio : pc::MidiSink {
+      host::Audio& a;
+      explicit ToAudio(host::Audio& audio) : a(audio) {}
+      void midi_call(uint64_t t, const pc::Regs& r) override {
+        a.midi_call(t, pc::MidiCall{r.ax, r.bx, r.cx, r.dx});
+      }
+    } to_audio(*audio);
+    m.midi = &to_audio;
     const double c0 = cpu_seconds();
     play_song(m);
     audio->finish(m.now_ns(), false);

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "pc/mididriver.h"
-
 namespace host {
 
 namespace {
@@ -150,12 +148,12 @@ void Audio::load_instruments() {
   instruments_ = load();
 }
 
-void Audio::midi_call(uint64_t t_ns, const pc::Regs& r) {
-  if (r.ax == pc::kMidiLoadPatches) {
+void Audio::midi_call(uint64_t t_ns, const pc::MidiCall& c) {
+  if (c.function == pc::kMidiLoadPatches) {
     load_instruments();
     return;
   }
-  if (r.ax == pc::kMidiReset && instruments_ && !muted_) {
+  if (c.function == pc::kMidiReset && instruments_ && !muted_) {
     // The driver's reset lets every note go; their release rings on.
     for (uint8_t ch = 0; ch < 16; ++ch) {
       const uint8_t off[3] = {uint8_t(0xB0 | ch), 123, 0};
@@ -168,7 +166,7 @@ void Audio::midi_call(uint64_t t_ns, const pc::Regs& r) {
     }
     return;
   }
-  if (r.ax != pc::kMidiByte || !reader_.feed(uint8_t(r.cx))) return;
+  if (c.function != pc::kMidiByte || !reader_.feed(uint8_t(c.cx))) return;
   const uint8_t* msg = reader_.msg;
   // Before the audible start notes are dropped; everything else sets up the channels.
   if (muted_ && (msg[0] & 0xF0) == 0x90 && msg[2] != 0) return;

@@ -17,11 +17,11 @@
 #include "host/synth.h"
 #include "host/wav.h"
 #include "host/worker.h"
-#include "pc/machine.h"
+#include "pc/computer.h"
 
 namespace host {
 
-class Audio : public pc::MidiSink {
+class Audio {
  public:
   struct Config {
     std::string soundfont;  // as given on the command line (empty: the best installed)
@@ -32,12 +32,13 @@ class Audio : public pc::MidiSink {
   // nullptr with `err` set when the WAV file cannot be written or the SoundFont asked for
   // cannot be loaded.
   static std::unique_ptr<Audio> open(const Config& c, std::string& err);
-  ~Audio() override;
+  ~Audio();
 
   // A run cut short ends its sound with a fade this long.
   static constexpr int kFadeFrames = kSampleRate / 40;  // 25 ms
 
-  void midi_call(uint64_t t_ns, const pc::Regs& r) override;
+  // A call of the resident MIDI driver, at machine time `t_ns`.
+  void midi_call(uint64_t t_ns, const pc::MidiCall& c);
   // Machine thread: notes sound from machine time `t_ns` on.
   void unmute(uint64_t t_ns);
   // Machine thread, after the run: the rest of the audio up to `t_ns`, then either the

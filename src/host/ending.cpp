@@ -17,14 +17,13 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<int> g_signal{0};
 int g_pipe[2] = {-1, -1};
 std::mutex g_mu;
-pc::Machine* g_machine = nullptr;
+pc::Computer* g_computer = nullptr;
 std::atomic<bool> g_run_ended{false};
 std::thread g_watchdog;
 
 // Only async-signal-safe work here: the watchdog thread does the rest.
 extern "C" void on_signal(int sig) {
   if (g_signal.exchange(sig) != 0) _exit(128 + sig);
-  pc::Machine::interrupt_flag = true;
   const char b = 's';
   [[maybe_unused]] const ssize_t n = write(g_pipe[1], &b, 1);
 }
@@ -36,7 +35,7 @@ void watchdog() {
     if (b != 's') continue;
     {
       std::lock_guard lk(g_mu);
-      if (g_machine) g_machine->request_end();
+      if (g_computer) g_computer->request_end();
     }
     if (g_run_ended.load()) continue;
     // Host work that sees no check point (a blocking open, a long encode) is not waited for.
@@ -55,7 +54,6 @@ void watchdog() {
 Ending::Ending() {
   g_signal = 0;
   g_run_ended = false;
-  pc::Machine::interrupt_flag = false;
   if (pipe(g_pipe) != 0) g_pipe[0] = g_pipe[1] = -1;
   g_watchdog = std::thread(watchdog);
   struct sigaction sa {};
@@ -76,10 +74,10 @@ Ending::~Ending() {
   watch(nullptr);
 }
 
-void Ending::watch(pc::Machine* m) {
+void Ending::watch(pc::Computer* c) {
   std::lock_guard lk(g_mu);
-  g_machine = m;
-  if (m && g_signal.load()) m->request_end();
+  g_computer = c;
+  if (c && g_signal.load()) c->request_end();
 }
 
 void Ending::run_ended() {

@@ -4,7 +4,7 @@
 // signal's number.
 #pragma once
 
-#include "pc/machine.h"
+#include "pc/computer.h"
 
 namespace host {
 
@@ -17,7 +17,7 @@ class Ending {
   Ending& operator=(const Ending&) = delete;
 
   // The machine a signal stops (nullptr: none yet, or no longer).
-  void watch(pc::Machine* m);
+  void watch(pc::Computer* c);
   // The run has ended: from here on only a second signal ends the process at once.
   void run_ended();
   // The signal that ended the run, or 0.

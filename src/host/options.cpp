@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "host/keymap.h"
-#include "pc/profile.h"
+#include "pc/computer.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/vga.h"
+#include "pc/picture.h"
 
 namespace host {
 

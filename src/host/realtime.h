@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "pc/timesource.h"
+#include "pc/computer.h"
 
 namespace host {
 

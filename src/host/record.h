@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/worker.h"
-#include "pc/vga.h"
+#include "pc/picture.h"
 
 namespace host {
 

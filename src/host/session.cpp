@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "host/synth.h"
 #include "host/window.h"
 #include "main/program.h"
+#include "pc/computer.h"
 
 #ifndef VQ_DEFAULT_DATA_DIR
 #define VQ_DEFAULT_DATA_DIR "data"
@@ -41,14 +43,14 @@ std::string resolve_data_dir(const Options& o) {
 // The window's keys, pause and close, handed to the machine on its own thread at each frame.
 class Controls : public WindowLink {
  public:
-  Controls(pc::Machine& m, RealTime& clock) : m_(m), clock_(clock) {}
+  Controls(pc::Computer& pc, RealTime& clock) : pc_(pc), clock_(clock) {}
   void key(uint8_t b) override {
     std::lock_guard lk(mu_);
     keys_.push_back(b);
   }
   void pause(bool p) override { clock_.set_paused(p); }
   void close() override {
-    m_.request_end();
+    pc_.request_end();
     clock_.release();
   }
   // Machine thread.
@@ -58,15 +60,34 @@ class Controls : public WindowLink {
       std::lock_guard lk(mu_);
       keys.swap(keys_);
     }
-    for (uint8_t b : keys) m_.post_key(b);
+    for (uint8_t b : keys) pc_.post_key(b);
     clock_.hold_while_paused();
   }
 
  private:
-  pc::Machine& m_;
+  pc::Computer& pc_;
   RealTime& clock_;
   std::mutex mu_;
   std::vector<uint8_t> keys_;
+};
+
+// The session's parts, as the machine's sinks.
+struct Sinks : pc::HostSinks {
+  std::function<bool()> wants;
+  std::function<void(const pc::Picture&)> frame;
+  std::function<void()> each_retrace;
+  Audio* audio = nullptr;
+
+  bool wants_picture() override { return wants && wants(); }
+  void picture(const pc::Picture& p) override {
+    if (frame) frame(p);
+  }
+  void retrace() override {
+    if (each_retrace) each_retrace();
+  }
+  void midi(uint64_t t_ns, const pc::MidiCall& c) override {
+    if (audio) audio->midi_call(t_ns, c);
+  }
 };
 
 }  // namespace
@@ -108,13 +129,14 @@ int run_session(const Options& o) {
     }
   }
 
-  pc::Machine m(cfg);
-  ending.watch(&m);
+  Sinks sinks;
+  pc::Computer computer(cfg, sinks);
+  ending.watch(&computer);
   struct Unwatch {
     Ending& e;
     ~Unwatch() { e.watch(nullptr); }
   } unwatch{ending};
-  if (!o.trace.empty() && !m.trace().open(o.trace)) {
+  if (!o.trace.empty() && !computer.trace_to(o.trace)) {
     std::fprintf(stderr, "velvetquarry: cannot write the trace file %s\n", o.trace.c_str());
     return 2;
   }
@@ -129,7 +151,7 @@ int run_session(const Options& o) {
       std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
       return 2;
     }
-    m.midi = audio.get();
+    sinks.audio = audio.get();
     audio->follow_pause(&real_time);
   } else if (!o.soundfont.empty()) {
     // Nothing is heard in this run, but a SoundFont asked for by name must be one.
@@ -146,60 +168,61 @@ int run_session(const Options& o) {
   };
   for (const KeyPress& k : o.keys) {
     for (uint8_t b : set1_bytes(k.scancode, true))
-      m.schedule_song_key(song_units_of(k.song_seconds), b);
+      computer.schedule_song_key(song_units_of(k.song_seconds), b);
     for (uint8_t b : set1_bytes(k.scancode, false))
-      m.schedule_song_key(song_units_of(k.song_seconds + k.hold), b);
+      computer.schedule_song_key(song_units_of(k.song_seconds + k.hold), b);
   }
 
   int host_status = 0;
   std::vector<bool> shot_done(o.shots.size(), false);
   bool started = !o.start.has_value();
-  Controls controls(m, real_time);
+  Controls controls(computer, real_time);
   Stats stats;
   const auto song_seconds = [&] {
-    const std::optional<int64_t> song = m.song_units();
-    return song ? double(*song) / 1000.0 : double(m.now_ns()) / 1e9;
+    const std::optional<int64_t> song = computer.song_units();
+    return song ? double(*song) / 1000.0 : double(computer.now_ns()) / 1e9;
   };
   const auto shot_due = [&](size_t i) {
-    return !shot_done[i] && m.song_units() && song_seconds() >= o.shots[i].song_seconds;
+    return !shot_done[i] && computer.song_units() && song_seconds() >= o.shots[i].song_seconds;
   };
   // Pictures are composed only for what takes them: the window, the recording, a shot due.
-  m.wants_picture = [&] {
+  sinks.wants = [&] {
     if (window || recorder) return true;
     for (size_t i = 0; i < o.shots.size(); ++i)
       if (shot_due(i)) return true;
     return false;
   };
-  m.on_frame = [&](const pc::Picture& p) {
+  sinks.frame = [&](const pc::Picture& p) {
     for (size_t i = 0; i < o.shots.size(); ++i) {
-      if (m.end_requested() || pc::Machine::interrupt_flag.load()) break;
+      if (computer.end_requested()) break;
       if (!shot_due(i)) continue;
       shot_done[i] = true;
       if (!write_png(o.shots[i].path, as_shown(p))) {
         std::fprintf(stderr, "velvetquarry: cannot write %s\n", o.shots[i].path.c_str());
         host_status = 2;
-        m.request_end();
+        computer.request_end();
       }
     }
     if (window) window->submit(p);
-    if (recorder) recorder->frame(p, m.now_ns(), m.song_units() ? song_seconds() : 0.0);
+    if (recorder)
+      recorder->frame(p, computer.now_ns(), computer.song_units() ? song_seconds() : 0.0);
   };
-  m.on_retrace = [&] {
+  sinks.each_retrace = [&] {
     if (o.stats) {
       if (real && started)
-        stats.picture(m.now_ns(), real_time.now(), m.vga().timing().frame_ps() / 1000);
+        stats.picture(computer.now_ns(), real_time.now(), computer.frame_period_ns());
       else
         stats.picture();
     }
     const double seconds = song_seconds();
-    if (o.quit_after && seconds >= *o.quit_after) m.request_end();
-    if (!started && m.song_units() && seconds >= *o.start) {
+    if (o.quit_after && seconds >= *o.quit_after) computer.request_end();
+    if (!started && computer.song_units() && seconds >= *o.start) {
       started = true;
       if (real) {
-        real_time.start_at(m.now_ns());
-        m.set_time_source(real_time);
+        real_time.start_at(computer.now_ns());
+        computer.set_time_source(real_time);
       }
-      if (audio) audio->unmute(m.now_ns());
+      if (audio) audio->unmute(computer.now_ns());
     }
     if (window) controls.deliver();
   };
@@ -209,25 +232,22 @@ int run_session(const Options& o) {
   auto program = [&] {
     // The host clock reads machine time from the moment the machine starts running, not
     // from before the window and the sound were set up.
-    if (cfg.time == &real_time) real_time.start_at(m.now_ns());
+    if (cfg.time == &real_time) real_time.start_at(computer.now_ns());
     stats.machine_started();
-    try {
-      status = vq::run_program(m, o.program_args);
-    } catch (const pc::MachineFault& f) {
-      fault = f.what;
-      status = 2;
-    }
+    const pc::Computer::Result r = computer.run(vq::run_program, o.program_args);
+    status = r.status;
+    fault = r.fault;
     stats.machine_ended();
   };
   // After the run: the files finished, what was not done said; the process's exit status.
   auto finish = [&] {
     ending.run_ended();
-    const bool natural = !m.end_requested();
-    if (audio && !audio->finish(m.now_ns(), natural)) {
+    const bool natural = !computer.end_requested();
+    if (audio && !audio->finish(computer.now_ns(), natural)) {
       std::fprintf(stderr, "velvetquarry: cannot write the audio file %s\n", wav.c_str());
       host_status = 2;
     }
-    if (!m.trace().close()) {
+    if (!computer.finish_trace()) {
       std::fprintf(stderr, "velvetquarry: cannot write the trace file %s\n", o.trace.c_str());
       host_status = 2;
     }
@@ -242,7 +262,7 @@ int run_session(const Options& o) {
     }
     if (!fault.empty()) std::fprintf(stderr, "velvetquarry: machine fault: %s\n", fault.c_str());
     if (o.stats) {
-      const std::optional<int64_t> song = m.song_units();
+      const std::optional<int64_t> song = computer.song_units();
       std::fprintf(stderr, "velvetquarry: %s\n",
                    stats.line(song ? double(*song) / 1000.0 : -1.0).c_str());
     }

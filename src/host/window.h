@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "pc/vga.h"
+#include "pc/picture.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/vga.h"
+#include "pc/picture.h"
 
 namespace host {
 

@@ -8,6 +8,7 @@
 #include "main/driver.h"
 #include "music/midihack.h"
 #include "music/midiout.h"
+#include "pc/machine.h"
 #include "scenes/fractal/ifs.h"
 #include "scenes/voxel/voxel.h"
 #include "video/vx.h"

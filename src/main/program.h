@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
+namespace pc {
+class Machine;
+}
 
 namespace vq {
 

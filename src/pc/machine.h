@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pc/config.h"
 #include "pc/dos.h"
 #include "pc/farheap.h"
 #include "pc/kbc.h"
@@ -38,16 +39,6 @@ struct ProgramExit {
 // A fault of the emulated machine (a call to an address with no routine behind it).
 struct MachineFault {
   std::string what;
-};
-
-struct MachineConfig {
-  // Where time comes from; none: the virtual clock with `seed` as the time of day.
-  TimeSource* time = nullptr;
-  Profile profile = profile_by_name("vlb");
-  uint32_t memory_kb = 600;
-  uint32_t seed = 0;
-  bool midi_driver = true;
-  std::string data_dir = ".";
 };
 
 // Something that wants each call of the resident MIDI driver, stamped with machine time.

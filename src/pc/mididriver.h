@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "pc/midicall.h"
 #include "pc/pc.h"
 
 namespace pc {
@@ -14,16 +15,6 @@ class Machine;
 constexpr uint16_t kMidiDriverSeg = 0x0C40;
 constexpr uint8_t kMidiDriverVector = 0x7B;
 constexpr FarAddr kMidiDriverEntry{kMidiDriverSeg, 0x0120};
-
-// Driver functions (AX).
-enum MidiFn : uint16_t {
-  kMidiLoadTrack = 0x0A,   // ES:DI (Regs::ptr) one track's bytes, BX:DX its length
-  kMidiTracksDone = 0x0E,  // after the last track
-  kMidiByte = 0x10,        // CX one MIDI byte
-  kMidiReset = 0x12,
-  kMidiLoadPatches = 0x1A,  // the synthesizer loads its instruments
-  kMidiRelease = 0x1B,
-};
 
 void install_midi_driver(Machine& m);
 

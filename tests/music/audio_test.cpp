@@ -19,10 +19,10 @@ namespace {
 const char* kSmallFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 void call(host::Audio& a, uint64_t t, uint16_t fn, uint16_t cx = 0) {
-  pc::Regs r;
-  r.ax = fn;
-  r.cx = cx;
-  a.midi_call(t, r);
+  pc::MidiCall c;
+  c.function = fn;
+  c.cx = cx;
+  a.midi_call(t, c);
 }
 
 void note(host::Audio& a, uint64_t t, int status, int key, int vel) {

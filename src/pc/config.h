@@ -1,0 +1,22 @@
+// What a machine is powered on with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pc/profile.h"
+#include "pc/timesource.h"
+
+namespace pc {
+
+struct MachineConfig {
+  // Where time comes from; none: the virtual clock with `seed` as the time of day.
+  TimeSource* time = nullptr;
+  Profile profile = profile_by_name("vlb");
+  uint32_t memory_kb = 600;
+  uint32_t seed = 0;
+  bool midi_driver = true;
+  std::string data_dir = ".";
+};
+
+}  // namespace pc
