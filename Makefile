@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build data run test bench clean format contact-sheet
+.PHONY: all deps configure build data run test bench clean format contact-sheet golden
 
 all: build
 
@@ -38,6 +38,11 @@ contact-sheet: data
 	@mkdir -p $(BUILD)/contact $(dir $(SHEET))
 	$(BUILD)/velvetquarry --headless $(foreach t,$(SHEET_TIMES),--shot $(t):$(BUILD)/contact/$(t).png) >/dev/null
 	$(BUILD)/contactsheet $(SHEET) 8 160 $(foreach t,$(SHEET_TIMES),$(t):$(BUILD)/contact/$(t).png)
+
+# The golden pictures the whole-show test compares against (tests/golden), remade from that
+# test's own run after a change that moves a picture on purpose.
+golden: data
+	VQ_GOLDEN_REMAKE=1 $(BUILD)/tests/vq_show_tests --gtest_filter=WholeShow.ShowsTheGoldenPictures
 
 # The same files CI checks.
 format:

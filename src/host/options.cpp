@@ -44,6 +44,8 @@ std::string usage() {
          "  --seed N                time of day seen by the program on the virtual clock\n"
          "  --memory KB             far heap budget (default 600)\n"
          "  --shot T:FILE.png       save the displayed picture at song time T (repeatable)\n"
+         "  --picture T:FILE.png    the same as colour indices and palette, one pixel per\n"
+         "                          emulated pixel (repeatable)\n"
          "  --quit-after T          end the run at song time T\n"
          "  --start T               run as fast as possible up to song time T\n"
          "  --trace FILE            JSON lines of machine events\n"
@@ -137,13 +139,13 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
       double s;
       if (!value() || !parse_seconds(v, s)) return a + " takes a time in seconds";
       (a == "--start" ? o.start : o.quit_after) = s;
-    } else if (a == "--shot") {
+    } else if (a == "--shot" || a == "--picture") {
       const size_t colon = value() ? v.find(':') : std::string::npos;
       double s;
       if (colon == std::string::npos || !parse_seconds(v.substr(0, colon), s) ||
           colon + 1 >= v.size())
-        return "--shot takes T:FILE.png (song time in seconds, then a file name)";
-      o.shots.push_back(Shot{s, v.substr(colon + 1)});
+        return a + " takes T:FILE.png (song time in seconds, then a file name)";
+      o.shots.push_back(Shot{s, v.substr(colon + 1), a == "--picture"});
     } else if (a == "--key") {
       const char* form =
           "--key takes T:NAME[:HOLD] (song time in seconds, a key name, a hold in seconds)";

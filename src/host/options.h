@@ -12,6 +12,7 @@ namespace host {
 struct Shot {
   double song_seconds;
   std::string path;
+  bool indexed = false;  // --picture: colour indices and palette, not as shown
 };
 
 // A key pressed at a song time and released `hold` seconds later.

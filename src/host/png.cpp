@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -41,6 +42,87 @@ bool read_png(const std::string& path, Image& img) {
     png_image_free(&im);
     return false;
   }
+  return true;
+}
+
+Indexed indexed(const pc::Picture& p) {
+  Indexed img;
+  img.width = p.width;
+  img.height = p.rows;
+  img.rgb.assign(p.rgb8.begin(), p.rgb8.end());
+  if (p.text)
+    std::fill(img.rgb.begin(), img.rgb.end(), 0);
+  else
+    img.pixels.assign(
+        p.pixels.begin(),
+        p.pixels.begin() + ptrdiff_t(std::min(p.pixels.size(), size_t(p.width) * p.rows)));
+  img.pixels.resize(size_t(p.width) * p.rows, 0);
+  return img;
+}
+
+bool write_indexed_png(const std::string& path, const Indexed& img) {
+  if (img.rgb.size() != 768 || img.pixels.size() != size_t(img.width) * img.height) return false;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_compression_level(png, 9);
+  png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color pal[256];
+  for (int i = 0; i < 256; ++i) pal[i] = {img.rgb[i * 3], img.rgb[i * 3 + 1], img.rgb[i * 3 + 2]};
+  png_set_PLTE(png, info, pal, 256);
+  png_write_info(png, info);
+  for (int y = 0; y < img.height; ++y)
+    png_write_row(png, img.pixels.data() + size_t(y) * img.width);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+bool read_indexed_png(const std::string& path, Indexed& img) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  png_colorp pal = nullptr;
+  int colours = 0;
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+      png_get_bit_depth(png, info) != 8 ||
+      png_get_interlace_type(png, info) != PNG_INTERLACE_NONE ||
+      !png_get_PLTE(png, info, &pal, &colours)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  img.width = int(png_get_image_width(png, info));
+  img.height = int(png_get_image_height(png, info));
+  img.rgb.assign(768, 0);
+  for (int i = 0; i < colours && i < 256; ++i) {
+    img.rgb[i * 3] = pal[i].red;
+    img.rgb[i * 3 + 1] = pal[i].green;
+    img.rgb[i * 3 + 2] = pal[i].blue;
+  }
+  img.pixels.assign(size_t(img.width) * img.height, 0);
+  for (int y = 0; y < img.height; ++y)
+    png_read_row(png, img.pixels.data() + size_t(y) * img.width, nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
   return true;
 }
 

@@ -17,6 +17,18 @@ struct Image {
 bool write_png(const std::string& path, const Image& img);
 bool read_png(const std::string& path, Image& img);
 
+// A picture as its colour indices and palette: one pixel per emulated pixel and row, the DAC
+// as a 256-colour palette (a text mode: index 0, all black). Pins what a scene draws, not how
+// a screen scales it.
+struct Indexed {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;  // width * height
+  std::vector<uint8_t> rgb;     // the palette, 3 bytes a colour
+};
+Indexed indexed(const pc::Picture& p);
+bool write_indexed_png(const std::string& path, const Indexed& img);
+bool read_indexed_png(const std::string& path, Indexed& img);
+
 // The size of the picture as shown: 4:3, at least 640 wide, whole blocks when possible.
 void shown_size(int width, int rows, int& w, int& h);
 // The picture as the screen shows it: 4:3, each emulated pixel a whole block of pixels.

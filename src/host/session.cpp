@@ -197,7 +197,8 @@ int run_session(const Options& o) {
       if (computer.end_requested()) break;
       if (!shot_due(i)) continue;
       shot_done[i] = true;
-      if (!write_png(o.shots[i].path, as_shown(p))) {
+      const Shot& s = o.shots[i];
+      if (!(s.indexed ? write_indexed_png(s.path, indexed(p)) : write_png(s.path, as_shown(p)))) {
         std::fprintf(stderr, "velvetquarry: cannot write %s\n", o.shots[i].path.c_str());
         host_status = 2;
         computer.request_end();

@@ -68,9 +68,10 @@ TEST(Cli, QuitAfterEndsWithStatus0AndRestoresTheVectors) {
   EXPECT_LT(std::stoi(song), 3100);
 }
 
-TEST(Cli, ShotIsAFourToThreePicture) {
+TEST(Cli, ShotIsAFourToThreePictureAndPictureItsIndicesAndPalette) {
   vqtest::TempDir tmp;
-  const auto r = run_cli({"--headless", "--shot", "1:" + tmp.file("s.png"), "--quit-after", "1.5"});
+  const auto r = run_cli({"--headless", "--shot", "1:" + tmp.file("s.png"), "--picture",
+                          "1:" + tmp.file("i.png"), "--quit-after", "1.5"});
   EXPECT_EQ(r.status, 0) << r.err;
   host::Image img;
   ASSERT_TRUE(host::read_png(tmp.file("s.png"), img));
@@ -79,6 +80,19 @@ TEST(Cli, ShotIsAFourToThreePicture) {
   size_t lit = 0;
   for (uint8_t b : img.rgb) lit += b != 0;
   EXPECT_GT(lit, 1000u);  // the scene is drawing, not a black screen
+  // The same picture: each emulated pixel's palette colour is its block in the shot.
+  host::Indexed ix;
+  ASSERT_TRUE(host::read_indexed_png(tmp.file("i.png"), ix));
+  ASSERT_EQ(img.width % ix.width, 0);
+  ASSERT_EQ(img.height % ix.height, 0);
+  const int sx = img.width / ix.width, sy = img.height / ix.height;
+  int wrong = 0;
+  for (int y = 0; y < ix.height; ++y)
+    for (int x = 0; x < ix.width; ++x)
+      wrong += !std::equal(&img.rgb[(size_t(y * sy) * img.width + size_t(x * sx)) * 3],
+                           &img.rgb[(size_t(y * sy) * img.width + size_t(x * sx)) * 3] + 3,
+                           &ix.rgb[ix.pixels[size_t(y) * ix.width + x] * 3]);
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(Cli, TooLittleMemoryEndsWithTheMessageAndStatus1) {

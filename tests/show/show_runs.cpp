@@ -1,5 +1,6 @@
 #include "show/show_runs.h"
 
+#include <cstdio>
 #include <future>
 #include <string_view>
 
@@ -34,8 +35,12 @@ Started& start(bool repeating) {
     if (repeating)
       args.insert(args.end(),
                   {"-L", "--quit-after", "330", "--key", std::to_string(kKeyAt) + ":Right:1"});
-    else
+    else {
       args.insert(args.end(), {"--wav", s.dir.file("show.wav")});
+      for (double t : golden_times())
+        args.insert(args.end(),
+                    {"--picture", std::to_string(t) + ":" + s.dir.file(golden_name(t))});
+    }
     s.result = std::async(std::launch::async, [args] { return run_cli(args); }).share();
   }
   return s;
@@ -86,6 +91,18 @@ class Starter : public ::testing::Environment {
 const auto* const starter = ::testing::AddGlobalTestEnvironment(new Starter);
 
 }  // namespace
+
+std::vector<double> golden_times() {
+  std::vector<double> t;
+  for (int s = 3; s <= 321; s += 6) t.push_back(s);
+  t.push_back(325.5);
+  return t;
+}
+std::string golden_name(double t) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%05.1f.png", t);
+  return name;
+}
 
 const Run& whole() {
   return finish(false);

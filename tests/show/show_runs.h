@@ -22,6 +22,11 @@ inline const std::vector<double> kShotTimes = {300, 304.5, 306, 320};
 inline std::string shot_name(double t) {
   return "shot" + std::to_string(int(t * 10)) + ".png";
 }
+// Song times (seconds) of the golden pictures the first run takes: every six seconds through
+// every scene, as the README's contact sheet, and the held last picture.
+std::vector<double> golden_times();
+// "003.0.png": the file of the picture at song time t, in the run's folder and in tests/golden.
+std::string golden_name(double t);
 constexpr double kKeyAt = 305;  // the repeating run holds Right here for a second
 
 // With music, to its end: the farewell, the trace, the WAV and the shots.
