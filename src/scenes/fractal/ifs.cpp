@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "machine/fmath.h"
 #include "machine/helpers.h"
 #include "machine/keyscan.h"
 #include "machine/seg.h"
@@ -46,8 +47,8 @@ void loadbackground(uint8_t* orig) {
 
 void maketables(int16_t* sin_out, int16_t* cos_out) {
   for (int i = 0; i < 256; ++i) {
-    sin_out[i] = int16_t(std::trunc(std::sin(2 * kPi * i / 256) * 256));
-    cos_out[i] = int16_t(std::trunc(std::cos(2 * kPi * i / 256) * 256));
+    sin_out[i] = int16_t(std::trunc(vq::sin(2 * kPi * i / 256) * 256));
+    cos_out[i] = int16_t(std::trunc(vq::cos(2 * kPi * i / 256) * 256));
   }
 }
 
@@ -58,7 +59,7 @@ int16_t turn(float pro) {
   if (p > 0.5) p = float(1 - p);
   if (p < 0.05) return 0;
   if (p > 0.1) return 200;
-  return int16_t(std::trunc(200 * std::sin((p - 0.05) * 31.41592653589793)));
+  return int16_t(std::trunc(200 * vq::sin((p - 0.05) * 31.41592653589793)));
 }
 
 void scale(const uint8_t* ptr, uint8_t* to, int number) {
@@ -84,16 +85,16 @@ void scale(const uint8_t* ptr, uint8_t* to, int number) {
 }
 
 void setparameters(float pro) {
-  sizefac = float(std::pow(double(pro), 0.05));
+  sizefac = float(vq::pow(double(pro), 0.05));
   async = pro / 40;
-  pro = float(std::pow(double(pro), 1.2));
+  pro = float(vq::pow(double(pro), 1.2));
   float s = 1.0f;
   for (int c = 0; c < 7; ++c) {
     const double q = double(c * async + pro);
-    lbend[c] = int16_t(std::trunc(std::sin(q * rfac1) * 130 / number));
-    rbend[c] = int16_t(std::trunc(std::sin(q * rfac2) * -100 / number));
-    lfac[c] = uint16_t(std::trunc((std::sin(q * 57) * 6000 + 52768) * s));
-    rfac[c] = uint16_t(std::trunc((std::sin(q * 39) * 6000 + 52768) * s));
+    lbend[c] = int16_t(std::trunc(vq::sin(q * rfac1) * 130 / number));
+    rbend[c] = int16_t(std::trunc(vq::sin(q * rfac2) * -100 / number));
+    lfac[c] = uint16_t(std::trunc((vq::sin(q * 57) * 6000 + 52768) * s));
+    rfac[c] = uint16_t(std::trunc((vq::sin(q * 39) * 6000 + 52768) * s));
     s = sizefac * s;
   }
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "machine/fmath.h"
+
 namespace vq {
 
 struct ZoomView {
@@ -27,7 +29,7 @@ inline ZoomSteps zoomsteps(int n) {
   const float v = float(n * 3.14159265358979323846 / 96);  // a quarter turn a cycle
   const float t = float(n % 48);
   const float fac = 1 / (2 - t / 48);
-  const float si = std::sin(v), co = std::cos(v);
+  const float si = vq::sin(v), co = vq::cos(v);
   const float fdx = -256 * si / fac, fdy = 256 * co / fac;
   auto whole = [](float x) { return std::isfinite(x) ? int64_t(std::trunc(x)) : int64_t(0); };
   ZoomSteps z;

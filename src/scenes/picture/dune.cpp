@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "machine/fmath.h"
 #include "machine/seg.h"
 #include "machine/timer.h"
 #include "main/driver.h"
@@ -15,9 +16,9 @@ namespace {
 // Row and column offsets of one layer, each 64 * (1 + a sum of two sines).
 uint16_t layer(double r1, double rf1, double r2, double rf2, double c1, double cf1, double c2,
                double cf2, double c) {
-  const int row = int(std::trunc(64.0 * (1.0 + r1 * std::sin(rf1 * c) + r2 * std::sin(rf2 * c))));
+  const int row = int(std::trunc(64.0 * (1.0 + r1 * vq::sin(rf1 * c) + r2 * vq::sin(rf2 * c))));
   const int col =
-      int(std::trunc(64.0 * (1.0 + c1 * std::sin(cf1 * c) + c2 * std::sin(cf2 * c)) + 32.0));
+      int(std::trunc(64.0 * (1.0 + c1 * vq::sin(cf1 * c) + c2 * vq::sin(cf2 * c)) + 32.0));
   return uint16_t(row * 512 + col);
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/fmath.h"
 #include "main/driver.h"
 #include "pc/pc.h"
 #include "scenes/terrain/asmdraw.h"
@@ -160,7 +161,7 @@ void model_C::drawover(int32_t xposl, int32_t yposl) {
   cam_C& c = cam[0];
   swapmap(c.area.ptr, xposl, yposl, c.lastx, c.lasty);
   const float phi = float(c.angle) * kPi / 4096;
-  const float co = std::cos(phi), si = std::sin(phi);
+  const float co = vq::cos(phi), si = vq::sin(phi);
   const float len = c.maxl;
   const int32_t wdx = trunc16(len * co), wdy = trunc16(len * si);
   const int32_t wnx = trunc16(-si * 32767), wny = trunc16(co * 32767);

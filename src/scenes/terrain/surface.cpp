@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "machine/fmath.h"
 #include "machine/keyscan.h"
 #include "machine/timer.h"
 #include "main/driver.h"
@@ -29,8 +30,8 @@ void surfpath(float pro, float dv, float& x, float& y, float& v) {
   const float vpro = 4 * pro;
   v = 3048 * vpro - 2048 + dv;
   const float maxf = 3000 * pro;
-  x = float(maxf * std::cos(kTwoPi * vpro) + 433000 * pro + 7000);
-  y = float(maxf * std::sin(kTwoPi * vpro) + 78500);
+  x = float(maxf * vq::cos(kTwoPi * vpro) + 433000 * pro + 7000);
+  y = float(maxf * vq::sin(kTwoPi * vpro) + 78500);
 }
 
 void surface() {
@@ -52,7 +53,7 @@ void surface() {
     now = uint32_t(timer.readtimer());
     // Entered at the very end, the slot has no length: the path's end.
     const double t = left ? double(timer.elapsed(estart, now)) / double(left) : 1.0;
-    const float pro = float(std::pow(t < 0 ? 0 : t, 1.4) * 0.83 + 0.17);
+    const float pro = float(vq::pow(t < 0 ? 0 : t, 1.4) * 0.83 + 0.17);
     surfpath(pro, surfdv, surfx, surfy, surfv);
     model.player[0].rc->x = trunc32(surfx);
     model.player[0].rc->y = trunc32(surfy);

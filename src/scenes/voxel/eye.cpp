@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "machine/fmath.h"
 #include "machine/keyscan.h"
 #include "machine/seg.h"
 #include "machine/timer.h"
@@ -45,7 +46,7 @@ float zoomf(float pro) {
   float q = (0.5f - p) * 2 - 0.5f;
   if (q < 0) q = 0;
   float r = 2 * std::sqrt(0.25f - q * q);
-  r = std::pow(r, 0.1f);
+  r = vq::pow(r, 0.1f);
   return 25 - r * 23.748f;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "machine/fmath.h"
 #include "machine/helpers.h"
 #include "pc/pc.h"
 
@@ -39,10 +40,10 @@ void makestrip(uint8_t* ptr, int16_t no, float pro) {
   if (pro > 0.65f) minus = int((pro - 0.65f) * 250);
   fit(0, minus, 127);
   const float fno = float(no);
-  const float f1 = float(std::sin(double(fno / 23) + 2.5) + 1);
-  const float f2 = float(std::sin(double(fno / 21) + 1.5 + double(f1 / 3)) + 1);
-  const float f3 = float(std::sin(double(fno / 34) + 2.5) + 1);
-  const float f4 = float(std::sin(double(fno / 16) + 1.5 + double(f3 / 2)) + 1);
+  const float f1 = float(vq::sin(double(fno / 23) + 2.5) + 1);
+  const float f2 = float(vq::sin(double(fno / 21) + 1.5 + double(f1 / 3)) + 1);
+  const float f3 = float(vq::sin(double(fno / 34) + 2.5) + 1);
+  const float f4 = float(vq::sin(double(fno / 16) + 1.5 + double(f3 / 2)) + 1);
   const int pl1 = int(double(f1 * 4) + no / 2.0);
   const int pl2 = int(double(f2 * 8) - no / 1.5);
   const int pl3 = int(float(no / 4) + f3 * 7);

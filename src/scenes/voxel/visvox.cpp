@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "machine/fmath.h"
 #include "pc/pc.h"
 #include "scenes/voxel/voxrender.h"
 
@@ -17,7 +18,7 @@ uint16_t to16(float v) {
 }  // namespace
 
 void visvox(const uint8_t* page, float camv, uint16_t screenseg, int step) {
-  const float co = std::cos(camv), si = std::sin(camv);
+  const float co = vq::cos(camv), si = vq::sin(camv);
   const float hx = co * 256 / zoomfac, hy = si * 256 / zoomfac;
   uint16_t x0 = to16(32768 - 160 * hx + 120 * hy);
   uint16_t y0 = to16(32768 - 160 * hy - 120 * hx);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "machine/fmath.h"
 #include "machine/helpers.h"
 #include "machine/keyscan.h"
 #include "machine/seg.h"
@@ -95,10 +96,10 @@ void voxel() {
     const uint8_t testy = uint8_t(voypos + 30);
     const int hdiff =
         at(height.ptr, uint8_t(test1 + 15), testy) - at(height.ptr, uint8_t(test1 - 15), testy);
-    if (dypos != 0) dvin += std::cos(vin) * 0.01f;  // pull toward level
+    if (dypos != 0) dvin += vq::cos(vin) * 0.01f;  // pull toward level
     dvin *= 0.975f;
     if (dypos != 0) dvin += float(-hdiff) * 0.00009f;  // roll away from the higher side
-    if (dypos != 0) xpos = uint16_t(int32_t(xpos - 1000 * std::cos(vin)));
+    if (dypos != 0) xpos = uint16_t(int32_t(xpos - 1000 * vq::cos(vin)));
     ypos = uint16_t(ypos + dypos);
 
     // The two rows just behind the camera are the farthest ones ahead in the ring.
