@@ -3,10 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <string>
 #include <vector>
 
 #include "cpu_time.h"
@@ -19,10 +17,6 @@
 #include "scenes/picture/morph.h"
 
 namespace {
-
-std::string data_dir() {
-  return std::string(VQ_BINARY_DIR) + "/data";
-}
 
 struct RealMachine {
   RealMachine() : m(vqbench::real_clock()) {
@@ -57,19 +51,17 @@ void measure(benchmark::State& state, int pixels, Frame frame, Plain plain) {
 void BM_MorphFrame(benchmark::State& state) {
   RealMachine rm;
   std::vector<uint8_t> buffer(65536), tri(3 * 65536), raw;
-  std::FILE* f = std::fopen((data_dir() + "/VELQUARY.017").c_str(), "rb");
-  if (!f) {
+  vq::datafile_C f(vq::datafile::morphpoints);
+  uint8_t head[3] = {};
+  if (f.read(head, 3) != 3) {
     state.SkipWithError("no generated data");
     return;
   }
-  uint8_t head[3] = {};
-  if (std::fread(head, 1, 3, f) != 3) head[1] = head[2] = 0;
   const uint16_t pix = uint16_t(head[1] | head[2] << 8);
   raw.resize(3 * pix);
   vq::morphing::loaddata(raw.data(), f, pix);
   vq::morphing::makefirst(tri.data(), tri.data() + 65536, tri.data() + 131072, raw.data(), pix);
   vq::morphing::loaddata(raw.data(), f, pix);
-  std::fclose(f);
   vq::morphing::finddiff(tri.data(), tri.data() + 65536, tri.data() + 131072, raw.data(), pix, 96);
   vq::asmorph::mobuffer = buffer.data();
   vq::asmorph::mo192 = tri.data();

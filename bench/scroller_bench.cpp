@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
-#include <string>
 #include <vector>
 
 #include "cpu_time.h"
+#include "data.h"
 #include "main/driver.h"
 #include "main/program.h"
 #include "pc/machine.h"
@@ -21,26 +21,17 @@ namespace {
 
 using namespace vq::scroller;
 
-std::vector<uint8_t> read_data(const char* name) {
-  std::vector<uint8_t> out;
-  if (std::FILE* f = std::fopen((std::string(VQ_BINARY_DIR) + "/data/" + name).c_str(), "rb")) {
-    for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(uint8_t(c));
-    std::fclose(f);
-  }
-  return out;
-}
-
 void BM_ScrollerFrame(benchmark::State& state) {
   pc::Machine m(vqbench::real_clock());
   pc::attach(&m);
   vq::program_reset();
-  const std::vector<uint8_t> tiles = read_data("VELQUARY.101"), raw = read_data("VELQUARY.103");
-  if (tiles.size() < 3584 || raw.size() < 7980) {
+  std::vector<uint8_t> flamme(65536), data(65536);
+  const std::vector<uint8_t> raw = vqbench::read_data(vq::datafile::font);
+  if (vq::datafile_C(vq::datafile::tiles).read(data.data(), vq::datafile::tiles.size) <
+      vq::datafile::tiles.size) {
     state.SkipWithError("no generated data");
     return;
   }
-  std::vector<uint8_t> flamme(65536), data(65536);
-  for (int i = 0; i < 3584; ++i) data[size_t(i)] = tiles[size_t(i)];
   for (int r = 0; r < 420; ++r)
     for (int k = 0; k < 15; ++k)
       flamme[size_t(kFontAt + r * 15 + k)] = data[size_t(kFontAt + r * 15 + k)] =

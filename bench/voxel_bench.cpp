@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "data.h"
 #include "machine/helpers.h"
 #include "pc/machine.h"
 #include "real_clock.h"
@@ -19,16 +19,6 @@
 
 namespace {
 
-std::vector<uint8_t> read_data(const char* name, size_t n) {
-  std::vector<uint8_t> b(n, 0);
-  if (std::FILE* f = pc::fopen_data(name)) {
-    const size_t got = std::fread(b.data(), 1, n, f);
-    (void)got;
-    std::fclose(f);
-  }
-  return b;
-}
-
 // A machine in the unchained mode with a risen landscape loaded into the caster.
 struct Landscape {
   pc::Machine m{vqbench::real_clock()};
@@ -37,7 +27,7 @@ struct Landscape {
   Landscape() : height(65536), color(65536), lookup(65536), page(65536), randata(1024) {
     pc::attach(&m);
     vq::modex(1);
-    sky = read_data("VELQUARY.009", 65536);
+    sky = vqbench::read_data(vq::datafile::sky);
     vq::precalc(lookup.data(), vq::copper_32);
     vq::srand(1234);
     vq::ra1 = randata.data();
@@ -79,9 +69,9 @@ void BM_EyeFrame(benchmark::State& state) {
   pc::Machine m{vqbench::real_clock()};
   pc::attach(&m);
   vq::modex(1);
-  const std::vector<uint8_t> eye = read_data("VELQUARY.013", 65536);
+  const std::vector<uint8_t> eye = vqbench::read_data(vq::datafile::eyepicture);
   std::vector<uint8_t> title(303 * 19);
-  const std::vector<uint8_t> rows = read_data("VELQUARY.020", 303 * 19);
+  const std::vector<uint8_t> rows = vqbench::read_data(vq::datafile::title);
   for (int i = 0; i < 303 * 19; ++i) title[(i % 303) * 19 + i / 303] = rows[i];
   float vin = 0;
   uint16_t seg = 0xA4B0;

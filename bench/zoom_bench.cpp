@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "data.h"
 #include "pc/machine.h"
 #include "real_clock.h"
 #include "scenes/fractal/drawzoom.h"
@@ -16,16 +16,6 @@
 
 namespace {
 
-std::vector<uint8_t> read_data(const char* name, size_t n) {
-  std::vector<uint8_t> b(n, 0);
-  if (std::FILE* f = pc::fopen_data(name)) {
-    b.resize(n ? n : 1 << 20);
-    b.resize(std::fread(b.data(), 1, b.size(), f));
-    std::fclose(f);
-  }
-  return b;
-}
-
 // Level 0 and level 1 of the generated dive in planes, and the table loaded.
 struct Dive {
   pc::Machine m{vqbench::real_clock()};
@@ -33,13 +23,14 @@ struct Dive {
   Dive() : coarse(0xC000), fine(0xC000) {
     pc::attach(&m);
     vq::modex(1);
-    const auto table = read_data("VELQUARY.004", 14720);
+    const auto table = vqbench::read_data(vq::datafile::zoomrows);
     vq::loadtwist(table.data());
-    const auto level0 = read_data("VELQUARY.006", 36864);
+    const auto level0 = vqbench::read_data(vq::datafile::zoomlevel0);
     for (int i = 0; i < 192 * 192; ++i) coarse[(i % 192) * 256 + i / 192] = level0[i];
-    chunks = read_data("VELQUARY.005", 0);
-    lengths = read_data("VELQUARY.007", 66);
-    chunks.resize(chunks.size() + vq::chunk_spare, 0);
+    lengths = vqbench::read_data(vq::datafile::zoomlengths);
+    size_t all = 0;
+    for (int k = 0; k < int(lengths.size() / 2); ++k) all += length(k);
+    chunks = vqbench::read_data(vq::datafile::zoomchunks, all + vq::chunk_spare);
     build(coarse.data(), fine.data(), 0);
   }
   ~Dive() { pc::attach(nullptr); }

@@ -1,9 +1,9 @@
 #include "main/datafiles.h"
 
-#include <sys/stat.h>
+#include <cstdint>
+#include <vector>
 
-#include <cstdio>
-
+#include "machine/datafile.h"
 #include "pc/pc.h"
 
 namespace vq {
@@ -22,58 +22,59 @@ std::string morph_points(const std::vector<uint8_t>& b, uint64_t size) {
   return {};
 }
 
-// The zoom's chunk lengths: VELQUARY.005 must hold all the chunks they add up to.
+// The zoom's chunk lengths: the chunk file must hold all the chunks they add up to.
 std::string zoom_chunks(const std::vector<uint8_t>& b, uint64_t) {
   uint64_t sum = 0;
-  for (int k = 0; k < 33; ++k) sum += uint32_t(b[2 * k] | b[2 * k + 1] << 8);
-  const pc::DataFileInfo chunks = pc::query_data("VELQUARY.005", 0);
+  for (uint32_t k = 0; k < datafile::zoomlengths.size / 2; ++k)
+    sum += uint32_t(b[2 * k] | b[2 * k + 1] << 8);
+  const pc::DataFileInfo chunks = pc::query_data(datafile::zoomchunks.name, 0);
   if (chunks.size < sum)
-    return "its 33 chunk lengths add up to " + std::to_string(sum) +
-           " bytes, but VELQUARY.005 holds " + std::to_string(chunks.size);
+    return "its " + std::to_string(datafile::zoomlengths.size / 2) + " chunk lengths add up to " +
+           std::to_string(sum) + " bytes, but " + datafile::zoomchunks.name + " holds " +
+           std::to_string(chunks.size);
   return {};
+}
+
+// Checks of a file's contents, given its first `size` bytes and its length; an empty string
+// when the file is sane.
+struct Contents {
+  const datafile_S* file;
+  std::string (*check)(const std::vector<uint8_t>& head, uint64_t size);
+};
+constexpr Contents kContents[] = {
+    {&datafile::morphpoints, morph_points},
+    {&datafile::zoomlengths, zoom_chunks},
+};
+
+auto contents_check(const datafile_S* d) {
+  for (const Contents& c : kContents)
+    if (c.file == d) return c.check;
+  return decltype(Contents::check){};
 }
 }  // namespace
 
-const std::vector<DataFile>& data_files() {
-  // Scenes add their files here as they join the sequence.
-  static const std::vector<DataFile> files = {
-      {"morph", "VELQUARY.017", 3, morph_points},  {"morph", "VELQUARY.018", 768, nullptr},
-      {"dune", "VELQUARY.015", 51200, nullptr},    {"dune", "VELQUARY.016", 51200, nullptr},
-      {"dune", "VELQUARY.019", 768, nullptr},      {"eye", "VELQUARY.013", 65536, nullptr},
-      {"eye", "VELQUARY.014", 768, nullptr},       {"eye", "VELQUARY.020", 5757, nullptr},
-      {"flamscrl", "VELQUARY.101", 3584, nullptr}, {"flamscrl", "VELQUARY.103", 7980, nullptr},
-      {"flamscrl", "VELQUARY.104", 800, nullptr},  {"voxel", "VELQUARY.008", 768, nullptr},
-      {"voxel", "VELQUARY.009", 65536, nullptr},   {"voxel", "VELQUARY.021", 61440, nullptr},
-      {"zoom", "VELQUARY.004", 14720, nullptr},    {"zoom", "VELQUARY.011", 768, nullptr},
-      {"zoom", "VELQUARY.006", 36864, nullptr},    {"zoom", "VELQUARY.005", 0, nullptr},
-      {"zoom", "VELQUARY.007", 66, zoom_chunks},   {"surface", "VELQUARY.002", 65536, nullptr},
-      {"surface", "VELQUARY.003", 768, nullptr},   {"ifs", "VELQUARY.010", 64000, nullptr},
-      {"ifs", "VELQUARY.022", 768, nullptr},
-  };
-  return files;
-}
-
-std::string check_data(const std::string& dir) {
+std::string check_data() {
+  const std::string dir = pc::current_directory();
   const std::string how = "Run `make data` (or build/mkdata DIR) to generate the data files.\n";
-  struct stat st {};
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+  if (!pc::current_directory_exists())
     return "velvetquarry: data folder '" + dir + "' does not exist.\n" + how;
-  for (const DataFile& d : data_files()) {
+  for (const datafile_S* d : datafile::all) {
     const std::string file =
-        "velvetquarry: data file " + std::string(d.name) + " (read by " + d.scene + ")";
-    const pc::DataFileInfo f = pc::query_data(d.name, d.check ? d.min_size : 0);
+        "velvetquarry: data file " + std::string(d->name) + " (read by " + d->scene + ")";
+    const auto check = contents_check(d);
+    const pc::DataFileInfo f = pc::query_data(d->name, check ? d->size : 0);
     if (!f.found)
-      return file + " is missing in '" + dir + "': expected at least " +
-             std::to_string(d.min_size) + " bytes, found none.\n" + how;
+      return file + " is missing in '" + dir + "': expected at least " + std::to_string(d->size) +
+             " bytes, found none.\n" + how;
     if (!f.regular)
       return file + " in '" + dir + "' is not a readable file (a folder, a pipe or a device?).\n" +
              how;
-    if (f.size < d.min_size)
-      return file + " is too short: expected at least " + std::to_string(d.min_size) +
+    if (f.size < d->size)
+      return file + " is too short: expected at least " + std::to_string(d->size) +
              " bytes, found " + std::to_string(f.size) + ".\n" + how;
-    if (d.check) {
-      if (f.head.size() < d.min_size) return file + " cannot be read.\n" + how;
-      const std::string why = d.check(f.head, f.size);
+    if (check) {
+      if (f.head.size() < d->size) return file + " cannot be read.\n" + how;
+      const std::string why = check(f.head, f.size);
       if (!why.empty()) return file + " is not usable: " + why + ".\n" + how;
     }
   }

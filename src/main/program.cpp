@@ -43,9 +43,9 @@ void stop_tick_source() {
 int run_program(pc::Machine& m, const std::vector<std::string>& args) {
   pc::attach(&m);
   int status = 0;
-  const std::string problem = check_data(pc::current_directory());
+  const std::string problem = check_data();
   if (!problem.empty()) {
-    std::fputs(problem.c_str(), stderr);
+    pc::print_error(problem);
     status = 1;
   } else {
     std::vector<std::string> store;

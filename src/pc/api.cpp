@@ -159,8 +159,15 @@ void printf(const char* fmt, ...) {
         std::string_view(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1));
 }
 
+void print_error(std::string_view text) {
+  machine().dos().print_error(text);
+}
+
 std::string current_directory() {
   return machine().dos().data_dir();
+}
+bool current_directory_exists() {
+  return machine().dos().data_dir_exists();
 }
 std::FILE* fopen_data(const char* name) {
   return machine().dos().open_data(name);

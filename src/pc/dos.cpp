@@ -50,6 +50,16 @@ void Dos::print(std::string_view s) {
   }
 }
 
+void Dos::print_error(std::string_view s) {
+  std::fwrite(s.data(), 1, s.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool Dos::data_dir_exists() const {
+  struct stat st {};
+  return ::stat(data_dir_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // A data file by its DOS name, as given or in capitals, opened without waiting (a FIFO or a
 // device in its place must not block). -1 with `errno` set when there is none.
 int Dos::open_data_fd(const char* name) {

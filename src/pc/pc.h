@@ -131,9 +131,12 @@ void set_mode(uint8_t mode);
 // Text on standard output.
 void print(std::string_view text);
 void printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Text on standard error (DOS handle 2): not the program's screen, so not traced.
+void print_error(std::string_view text);
 
-// The current directory: the folder of the program's data files.
+// The current directory: the folder of the program's data files, and whether it is there.
 std::string current_directory();
+bool current_directory_exists();
 
 // Files in the current directory, opened in binary mode by their DOS name.
 // Returns nullptr when the file does not exist or the name is not a plain file name.

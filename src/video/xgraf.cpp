@@ -1,14 +1,15 @@
 #include "video/xgraf.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "machine/datafile.h"
 #include "machine/timer.h"
 #include "pc/pc.h"
 
 namespace vq {
 
 uint8_t rgb[768];
+static_assert(sizeof rgb == datafile::palette_bytes);
 
 namespace {
 int16_t lastyoff = 28712;  // a row no caller passes: the first call always programs
@@ -134,12 +135,7 @@ uint8_t bestfit(int resr, int resg, int resb) {
 }
 
 void setpalette(const char* filnavn) {
-  std::FILE* f = pc::fopen_data(filnavn);
-  if (f) {
-    const size_t n = std::fread(rgb, 1, sizeof rgb, f);
-    std::fclose(f);
-    if (n < sizeof rgb) std::memset(rgb + n, 0, sizeof rgb - n);
-  }
+  datafile_C(filnavn).read(rgb, sizeof rgb);
   updatepalette(rgb);
 }
 

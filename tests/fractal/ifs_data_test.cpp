@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "machine/datafile.h"
 #include "picture/picture_support.h"
 
 namespace {
@@ -16,8 +17,8 @@ double luma(const std::vector<uint8_t>& pal, int i) {
 
 TEST(IfsData, FloorUsesTheLowColoursAndShadowsDarkenEveryOne) {
   const auto floor = data("VELQUARY.010"), pal = data("VELQUARY.022");
-  ASSERT_EQ(floor.size(), 64000u);
-  ASSERT_EQ(pal.size(), 768u);
+  ASSERT_EQ(floor.size(), vq::datafile::ifsfloor.size);
+  ASSERT_EQ(pal.size(), vq::datafile::ifspal.size);
   double sum = 0, brightest = 0;
   for (int y = 1; y < 199; ++y)
     for (int x = 0; x < 256; ++x) {
@@ -56,7 +57,7 @@ TEST(IfsData, StartUpCheckRefusesMissingAndShortFiles) {
     const char* message;
   };
   const Case cases[] = {
-      {"VELQUARY.010", 63999, "too short"},
+      {"VELQUARY.010", vq::datafile::ifsfloor.size - 1, "too short"},
       {"VELQUARY.010", 0, "missing"},
       {"VELQUARY.022", 700, "too short"},
   };

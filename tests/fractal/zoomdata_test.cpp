@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "machine/datafile.h"
 #include "picture/picture_support.h"
 #include "scenes/fractal/zoomcode.h"
 #include "scenes/fractal/zoomview.h"
@@ -22,8 +23,8 @@ std::vector<uint16_t> lengths() {
 }
 
 TEST(ZoomData, SizesAndASmoothPalette) {
-  EXPECT_EQ(data("VELQUARY.004").size(), 14720u);
-  EXPECT_EQ(data("VELQUARY.006").size(), 36864u);
+  EXPECT_EQ(data("VELQUARY.004").size(), vq::datafile::zoomrows.size);
+  EXPECT_EQ(data("VELQUARY.006").size(), vq::datafile::zoomlevel0.size);
   const auto l = lengths();
   ASSERT_EQ(l.size(), 33u);
   size_t sum = 0;
@@ -33,7 +34,7 @@ TEST(ZoomData, SizesAndASmoothPalette) {
   }
   EXPECT_EQ(data("VELQUARY.005").size(), sum);
   const auto pal = data("VELQUARY.011");
-  ASSERT_EQ(pal.size(), 768u);
+  ASSERT_EQ(pal.size(), vq::datafile::zoompal.size);
   EXPECT_EQ(pal[0] | pal[1] | pal[2], 0);  // the set and its edge
   for (int i = 1; i < 256; ++i) {
     const int j = i == 255 ? 1 : i + 1;  // the ramp closes on itself
@@ -46,7 +47,7 @@ TEST(ZoomData, SizesAndASmoothPalette) {
 
 TEST(ZoomData, FinerRowsSampleInsideTheFinerPictureInEveryFrame) {
   const auto t = data("VELQUARY.004");
-  ASSERT_EQ(t.size(), 14720u);
+  ASSERT_EQ(t.size(), vq::datafile::zoomrows.size);
   auto entry = [&](int c, int tune) {
     const int at = (c / 2) * 184 + (c % 2) * 92 + tune * 2;
     return std::pair<int, int>(t[at], t[at + 1]);
@@ -122,8 +123,10 @@ TEST(ZoomData, TheStartUpCheckNamesMissingShortAndOverlongFiles) {
   lengths[64] = 0x10, lengths[65] = 0x27;  // chunk 32 alone: 10,000 bytes
   const Case cases[] = {
       {"VELQUARY.004", {}, "VELQUARY.004 (read by zoom) is missing"},
-      {"VELQUARY.006", std::vector<uint8_t>(36863), "VELQUARY.006 (read by zoom) is too short"},
-      {"VELQUARY.007", std::vector<uint8_t>(65), "VELQUARY.007 (read by zoom) is too short"},
+      {"VELQUARY.006", std::vector<uint8_t>(vq::datafile::zoomlevel0.size - 1),
+       "VELQUARY.006 (read by zoom) is too short"},
+      {"VELQUARY.007", std::vector<uint8_t>(vq::datafile::zoomlengths.size - 1),
+       "VELQUARY.007 (read by zoom) is too short"},
       {"VELQUARY.005", std::vector<uint8_t>(9999),
        "add up to 10000 bytes, but VELQUARY.005 holds 9999"},
   };

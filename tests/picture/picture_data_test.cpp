@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "machine/datafile.h"
 #include "picture/picture_support.h"
 
 namespace {
@@ -16,7 +17,7 @@ using vqtest::picture::read_bytes;
 
 TEST(PictureData, MorphPointsAreDensePicturesPairedByPosition) {
   const auto f = data("VELQUARY.017");
-  ASSERT_GE(f.size(), 3u);
+  ASSERT_GE(f.size(), vq::datafile::morphpoints.size);
   const uint32_t ant = f[0], pix = uint32_t(f[1] | f[2] << 8);
   ASSERT_EQ(ant, 8u);
   ASSERT_GE(pix, 2000u);
@@ -61,7 +62,7 @@ TEST(PictureData, MorphGlobeLooksRoundOnTheScreen) {
 
 TEST(PictureData, MorphPaletteIsOneSmoothRampOnBlack) {
   const auto p = data("VELQUARY.018");
-  ASSERT_EQ(p.size(), 768u);
+  ASSERT_EQ(p.size(), vq::datafile::morphpal.size);
   EXPECT_EQ(p[0] + p[1] + p[2], 0);
   for (int i = 1; i < 256; ++i) {
     EXPECT_GE(std::max({p[3 * i], p[3 * i + 1], p[3 * i + 2]}), 30) << "entry " << i << " is dim";
@@ -87,8 +88,8 @@ int steepest(const std::vector<uint8_t>& h) {
 
 TEST(PictureData, HeightPicturesHaveNoSeams) {
   const auto tiled = data("VELQUARY.015"), mirrored = data("VELQUARY.016");
-  ASSERT_EQ(tiled.size(), 51200u);
-  ASSERT_EQ(mirrored.size(), 51200u);
+  ASSERT_EQ(tiled.size(), vq::datafile::plasma1.size);
+  ASSERT_EQ(mirrored.size(), vq::datafile::plasma2.size);
   const int inner = steepest(tiled);
   EXPECT_LE(inner, 40) << "soft gradients, not noise";
   for (int y = 0; y < 200; ++y)
@@ -107,7 +108,7 @@ TEST(PictureData, HeightPicturesHaveNoSeams) {
 
 TEST(PictureData, ReliefGradientsBrightenWithTheShade) {
   const auto p = data("VELQUARY.019");
-  ASSERT_EQ(p.size(), 768u);
+  ASSERT_EQ(p.size(), vq::datafile::dunepal.size);
   std::set<std::vector<uint8_t>> middles;
   for (int g = 1; g <= 3; ++g) {
     for (int s = 1; s < 64; ++s) {

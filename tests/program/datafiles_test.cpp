@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "machine/datafile.h"
 #include "picture/picture_support.h"
 
 namespace {
@@ -63,6 +64,30 @@ TEST(DataFiles, WhatIsNotAPlainFileIsNamedAndNeverWaitedOn) {
       EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
     }
   }
+}
+
+// One reader for every data file: the bytes the file has, then zeros, and no file reads as
+// zeros too.
+TEST(DataFiles, TheReaderGivesZerosPastTheEnd) {
+  vqtest::TempDir dir;
+  vqtest::picture::write_file(dir.file("VELQUARY.098"), {1, 2, 3, 4, 5});
+  pc::MachineConfig c = vqtest::virtual_config();
+  c.data_dir = dir.path();
+  pc::Machine m(c);
+  pc::Attach attached(m);
+  {
+    vq::datafile_C f("VELQUARY.098");
+    EXPECT_EQ(f.byte(), 1);
+    std::vector<uint8_t> got(6, 0xEE);
+    EXPECT_EQ(f.read(got.data(), got.size()), 4u);
+    EXPECT_EQ(got, (std::vector<uint8_t>{2, 3, 4, 5, 0, 0}));
+    EXPECT_EQ(f.byte(), 0);
+  }
+  vq::datafile_C none("VELQUARY.097");
+  std::vector<uint8_t> got(3, 0xEE);
+  EXPECT_EQ(none.read(got.data(), got.size()), 0u);
+  EXPECT_EQ(got, (std::vector<uint8_t>(3, 0)));
+  EXPECT_EQ(none.byte(), 0);
 }
 
 }  // namespace

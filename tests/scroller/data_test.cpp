@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "machine/datafile.h"
 #include "picture/picture_support.h"
 #include "scroller/scroller_support.h"
 #include "support/fixture.h"
@@ -21,8 +22,8 @@ int luma(const std::vector<uint8_t>& pal, int i) {
 
 TEST(ScrollerData, TwoFireRampsOnBlackAndTheTilesAboveThem) {
   const auto pal = data_bytes("VELQUARY.104"), tiles = data_bytes("VELQUARY.101");
-  ASSERT_EQ(pal.size(), 800u);
-  ASSERT_EQ(tiles.size(), 3584u);
+  ASSERT_EQ(pal.size(), vq::datafile::flamepal.size);
+  ASSERT_EQ(tiles.size(), vq::datafile::tiles.size);
   EXPECT_EQ(luma(pal, 0), 0) << "dead fire is black";
   EXPECT_LT(luma(pal, 64), 100) << "an unlit cut-out is dark glass";
   for (int ramp : {0, 64}) {
@@ -86,10 +87,10 @@ TEST(ScrollerData, StartUpCheckRefusesMissingAndShortFiles) {
     const char* message;
   };
   const Case cases[] = {
-      {"VELQUARY.101", 3583, "too short"},
+      {"VELQUARY.101", vq::datafile::tiles.size - 1, "too short"},
       {"VELQUARY.103", 0, "missing"},
-      {"VELQUARY.103", 7979, "too short"},
-      {"VELQUARY.104", 799, "too short"},
+      {"VELQUARY.103", vq::datafile::font.size - 1, "too short"},
+      {"VELQUARY.104", vq::datafile::flamepal.size - 1, "too short"},
   };
   for (const Case& c : cases)
     vqtest::picture::expect_startup_check_names(c.file, c.keep, c.message);

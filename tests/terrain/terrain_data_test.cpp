@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "machine/datafile.h"
 #include "picture/picture_support.h"
 #include "terrain/terrain_support.h"
 
@@ -28,8 +29,8 @@ struct World {
 
 TEST(TerrainData, SizesAndPalette) {
   const World w;
-  ASSERT_EQ(w.file.size(), 65536u);
-  ASSERT_EQ(w.pal.size(), 768u);
+  ASSERT_EQ(w.file.size(), vq::datafile::world.size);
+  ASSERT_EQ(w.pal.size(), vq::datafile::worldpal.size);
   for (const uint8_t v : w.pal) ASSERT_LE(v, 63);
   std::set<uint8_t> tiles(w.file.begin(), w.file.begin() + 49152);
   EXPECT_GT(tiles.size(), 120u);  // most of the tile store is in use
@@ -78,7 +79,7 @@ TEST(TerrainData, StartUpCheckRefusesMissingAndShortFiles) {
   };
   const Case cases[] = {{"VELQUARY.002", 0, "missing"},
                         {"VELQUARY.002", 49152, "too short"},
-                        {"VELQUARY.003", 767, "too short"}};
+                        {"VELQUARY.003", vq::datafile::worldpal.size - 1, "too short"}};
   for (const Case& c : cases)
     vqtest::picture::expect_startup_check_names(c.file, c.keep, c.message);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "machine/datafile.h"
 #include "picture/picture_support.h"
 
 namespace {
@@ -12,7 +13,7 @@ using vqtest::picture::data;
 
 TEST(VoxelData, CameraRaysMarchForwardAndProjectionGrowsWithHeight) {
   const auto f = data("VELQUARY.021");
-  ASSERT_EQ(f.size(), 61440u);
+  ASSERT_EQ(f.size(), vq::datafile::rays.size);
   for (int c = 0; c < 128; ++c) {
     const uint8_t* ray = f.data() + c * 288;
     for (int j = 1; j < 96; ++j) ASSERT_GT(ray[j * 3 + 1], ray[j * 3 - 2]) << "ray " << c;
@@ -48,9 +49,9 @@ TEST(VoxelData, CameraRaysMarchForwardAndProjectionGrowsWithHeight) {
 
 TEST(VoxelData, EyePictureTilesAndTheTitleUsesItsOwnRamp) {
   const auto eye = data("VELQUARY.013"), pal = data("VELQUARY.014"), title = data("VELQUARY.020");
-  ASSERT_EQ(eye.size(), 65536u);
-  ASSERT_EQ(pal.size(), 768u);
-  ASSERT_EQ(title.size(), 5757u);
+  ASSERT_EQ(eye.size(), vq::datafile::eyepicture.size);
+  ASSERT_EQ(pal.size(), vq::datafile::eyepal.size);
+  ASSERT_EQ(title.size(), vq::datafile::title.size);
   EXPECT_EQ(pal[0] + pal[1] + pal[2], 0);  // the slide-out's black
   for (int i = 0; i < 256; ++i) {
     // Every border pixel is the same colour: the turned picture wraps without a seam.
@@ -72,8 +73,8 @@ TEST(VoxelData, EyePictureTilesAndTheTitleUsesItsOwnRamp) {
 
 TEST(VoxelData, LandscapeSeaReadsAsWaterAndTheSkyTilesAcrossTheSlots) {
   const auto pal = data("VELQUARY.008"), sky = data("VELQUARY.009");
-  ASSERT_EQ(pal.size(), 768u);
-  ASSERT_EQ(sky.size(), 65536u);
+  ASSERT_EQ(pal.size(), vq::datafile::voxelpal.size);
+  ASSERT_EQ(sky.size(), vq::datafile::sky.size);
   for (int i = 59; i <= 68; ++i) EXPECT_GT(pal[i * 3 + 2], pal[i * 3]) << "sea colour " << i;
   // Flat ground shares index 64 with the sea: it leans to green, not to the sea's teal.
   EXPECT_GT(pal[64 * 3 + 1], pal[64 * 3 + 2]);
@@ -95,9 +96,12 @@ TEST(VoxelData, StartUpCheckRefusesMissingAndShortFiles) {
     const char* message;
   };
   const Case cases[] = {
-      {"VELQUARY.013", 65535, "too short"}, {"VELQUARY.014", 0, "missing"},
-      {"VELQUARY.020", 5000, "too short"},  {"VELQUARY.008", 767, "too short"},
-      {"VELQUARY.009", 0, "missing"},       {"VELQUARY.021", 36864, "too short"},
+      {"VELQUARY.013", vq::datafile::eyepicture.size - 1, "too short"},
+      {"VELQUARY.014", 0, "missing"},
+      {"VELQUARY.020", 5000, "too short"},
+      {"VELQUARY.008", vq::datafile::voxelpal.size - 1, "too short"},
+      {"VELQUARY.009", 0, "missing"},
+      {"VELQUARY.021", 36864, "too short"},
   };
   for (const Case& c : cases)
     vqtest::picture::expect_startup_check_names(c.file, c.keep, c.message);

@@ -1,8 +1,9 @@
 #include "scenes/fractal/ifs.h"
 
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
+#include "machine/datafile.h"
 #include "machine/fmath.h"
 #include "machine/helpers.h"
 #include "machine/keyscan.h"
@@ -34,14 +35,13 @@ int angle(float a) {
   return int(std::fmod(std::trunc(double(a)), 256.0)) & 255;
 }
 
+static_assert(datafile::ifsfloor.size == 320 * 200);
+
 void loadbackground(uint8_t* orig) {
-  std::FILE* f = pc::fopen_data("VELQUARY.010");
-  for (int i = 0; i < 64000; ++i) {
-    const int c = f ? std::fgetc(f) : EOF;
-    // The first and the last row stay black, whatever the file holds.
-    orig[i] = i < 320 || i >= 63680 || c == EOF ? 0 : uint8_t(c);
-  }
-  if (f) std::fclose(f);
+  readdata(datafile::ifsfloor, orig);
+  // The first and the last row stay black, whatever the file holds.
+  std::memset(orig, 0, 320);
+  std::memset(orig + 63680, 0, 320);
 }
 }  // namespace
 
@@ -137,7 +137,7 @@ void ifs() {
   maketables(sintab, costab);
   loadbackground(orig.ptr);
   mode13();
-  setpalette("VELQUARY.022");
+  setpalette(datafile::ifspal.name);
   number = random(100) > 80 ? 5 : 3;
   if (random(100) > 95) number = int16_t(random(8) + 1);
 

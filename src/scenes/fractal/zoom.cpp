@@ -1,8 +1,8 @@
 #include "scenes/fractal/zoom.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "machine/datafile.h"
 #include "machine/seg.h"
 #include "machine/timer.h"
 #include "main/driver.h"
@@ -26,30 +26,16 @@ constexpr uint32_t plane_bytes = 0xC000;
 constexpr uint32_t copper_room = 36864;  // the ray table's bytes; the rest is fetch slack
 constexpr int frames = 1564;
 constexpr int32_t slot_begin = timeline::kZoomBegin, slot_end = timeline::kZoomEnd;
-
-// The start-up check vouches for the files; a short one still reads zeros, never garbage.
-struct DataFile {
-  explicit DataFile(const char* name) : f(pc::fopen_data(name)) {}
-  ~DataFile() {
-    if (f) std::fclose(f);
-  }
-  uint8_t byte() {
-    const int c = f ? std::fgetc(f) : EOF;
-    return uint8_t(c == EOF ? 0 : c);
-  }
-  void read(uint8_t* to, size_t n) {
-    const size_t got = f ? std::fread(to, 1, n, f) : 0;
-    std::memset(to + got, 0, n - got);
-  }
-  std::FILE* f;
-};
-
+constexpr int level0_side = 192;
+static_assert(skr_used == datafile::zoomrows.size);
+static_assert(level0_side * level0_side == datafile::zoomlevel0.size);
+static_assert(2 * zoom_chunks == datafile::zoomlengths.size);
 }  // namespace
 
 void loadchunks() {
   uint32_t total = 0;
   csdata = 0;
-  DataFile f("VELQUARY.005");
+  datafile_C f(datafile::zoomchunks);
   for (int k = 0; k < zoom_chunks; ++k) {
     const uint32_t at = total, store = uint32_t(datalengths[k]) + chunk_spare;
     total += store;
@@ -96,21 +82,20 @@ void zoom() {
   frac3 = plane3.ptr;
   {
     static uint8_t table[skr_used];
-    DataFile f("VELQUARY.004");
-    for (uint8_t& b : table) b = f.byte();
+    readdata(datafile::zoomrows, table);
     loadtwist(table);
   }
   setupzoompage();
   for (uint8_t* p : {frac1, frac2, frac3}) std::memset(p, 0, plane_bytes);
-  setpalette("VELQUARY.011");
+  setpalette(datafile::zoompal.name);
   {
-    DataFile f("VELQUARY.006");
-    for (int i = 0; i < 192 * 192; ++i) frac1[(i % 192) * 256 + i / 192] = f.byte();
+    datafile_C f(datafile::zoomlevel0);
+    for (int i = 0; i < level0_side * level0_side; ++i)
+      frac1[(i % level0_side) * 256 + i / level0_side] = f.byte();
   }
   {
-    DataFile f("VELQUARY.007");
     uint8_t raw[2 * zoom_chunks];
-    f.read(raw, sizeof raw);
+    readdata(datafile::zoomlengths, raw);
     for (int k = 0; k < zoom_chunks; ++k)
       datalengths[k] = uint16_t(raw[2 * k] | raw[2 * k + 1] << 8);
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "machine/datafile.h"
 #include "machine/fmath.h"
 #include "machine/seg.h"
 #include "machine/timer.h"
@@ -76,7 +77,7 @@ void dune() {
       gone < timeline::kDuneEnd ? int32_t(uint32_t(timeline::kDuneEnd - gone) / 3) : 0;
 
   setpal(0);
-  loadplasma(map.ptr, "VELQUARY.015", 0);
+  loadplasma(map.ptr, datafile::plasma1.name, 0);
   flip(map.ptr);
   gomorph(left, start);
 
@@ -85,7 +86,7 @@ void dune() {
   gomorph(2 * left, start);
 
   setpal(2);
-  loadplasma(map.ptr, "VELQUARY.016", 1);
+  loadplasma(map.ptr, datafile::plasma2.name, 1);
   gomorph(3 * left, start);
 }
 

@@ -1,7 +1,5 @@
 // The relief's tables: gradients, shading and the height map.
-#include <cstdio>
-#include <cstring>
-
+#include "machine/datafile.h"
 #include "machine/helpers.h"
 #include "pc/pc.h"
 #include "scenes/picture/dune.h"
@@ -11,18 +9,14 @@ namespace vq::relief {
 
 namespace {
 constexpr int kMapRows = 400, kMapPitch = 512;
-
-// One byte of a data file; a missing byte reads as 0.
-uint8_t next(std::FILE* f) {
-  const int c = f ? std::fgetc(f) : EOF;
-  return c == EOF ? 0 : uint8_t(c);
-}
+constexpr int kPictureW = 256, kPictureH = 200;  // a height picture: a quarter of the map
+static_assert(kPictureW * kPictureH == datafile::plasma1.size);
+static_assert(kPictureW * kPictureH == datafile::plasma2.size);
+static_assert(sizeof rgb == datafile::dunepal.size);
 }  // namespace
 
 void setrgbdefault() {
-  std::FILE* f = pc::fopen_data("VELQUARY.019");
-  for (uint8_t& c : rgb) c = next(f);
-  if (f) std::fclose(f);
+  readdata(datafile::dunepal, rgb);
 }
 
 void setpal(int no) {
@@ -50,10 +44,10 @@ void flip(uint8_t* data) {
 }
 
 void loadplasma(uint8_t* ptr, const char* filnavn, int sym) {
-  std::FILE* f = pc::fopen_data(filnavn);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 256; ++x) {
-      const uint8_t v = next(f);
+  datafile_C f(filnavn);
+  for (int y = 0; y < kPictureH; ++y)
+    for (int x = 0; x < kPictureW; ++x) {
+      const uint8_t v = f.byte();
       if (sym == 0) {
         ptr[y * 512 + x] = v;
         ptr[y * 512 + 256 + x] = v;
@@ -66,7 +60,6 @@ void loadplasma(uint8_t* ptr, const char* filnavn, int sym) {
         ptr[(399 - y) * 512 + 511 - x] = v;
       }
     }
-  if (f) std::fclose(f);
 }
 
 }  // namespace vq::relief

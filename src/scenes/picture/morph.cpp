@@ -7,7 +7,6 @@
 #include "machine/seg.h"
 #include "machine/timer.h"
 #include "main/driver.h"
-#include "pc/pc.h"
 #include "scenes/picture/asmorph.h"
 #include "video/xgraf.h"
 
@@ -24,11 +23,8 @@ uint16_t word(const uint8_t* p) {
 
 namespace morphing {
 
-void loaddata(uint8_t* ptr, std::FILE* fp, uint16_t number) {
-  for (uint32_t i = 0; i < 3u * number; ++i) {
-    const int c = std::fgetc(fp);
-    ptr[i] = c == EOF ? 0 : uint8_t(c);
-  }
+void loaddata(uint8_t* ptr, datafile_C& fp, uint16_t number) {
+  fp.read(ptr, 3u * number);
 }
 
 void makefirst(uint8_t* x, uint8_t* y, uint8_t* f, const uint8_t* raw, uint16_t pix) {
@@ -72,17 +68,15 @@ void morph() {
   std::memset(t3, 0, 65536);
   asmorph::mobuffer = buffer.ptr;
   asmorph::mo192 = t1;
-  setpalette("VELQUARY.018");
+  setpalette(datafile::morphpal.name);
 
-  std::FILE* fp = pc::fopen_data("VELQUARY.017");
-  if (!fp) return;  // the start-up check has made sure it is there
-  uint8_t ant = 0, count16[2] = {};
-  const bool header = std::fread(&ant, 1, 1, fp) == 1 && std::fread(count16, 2, 1, fp) == 1;
-  const uint16_t pix = word(count16);
-  if (!header || pix == 0 || pix > 16384) {
-    std::fclose(fp);
-    return;
-  }
+  // The start-up check has made sure of the header and the pictures.
+  datafile_C fp(datafile::morphpoints);
+  uint8_t head[datafile::morphpoints.size];
+  const bool header = fp.read(head, sizeof head) == sizeof head;
+  const uint8_t ant = head[0];
+  const uint16_t pix = word(head + 1);
+  if (!header || pix == 0 || pix > 16384) return;
   seg_C raw(3 * int32_t(pix));
   loaddata(raw.ptr, fp, pix);
   asmorph::pixies = pix;
@@ -111,7 +105,6 @@ void morph() {
     while (float(timer.elapsed(estart, uint32_t(timer.readtimer()))) < acc) {
     }
   }
-  std::fclose(fp);
 }
 
 }  // namespace vq

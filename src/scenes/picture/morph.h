@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+
+#include "machine/datafile.h"
 
 namespace vq {
 
@@ -10,8 +11,8 @@ void morph();
 
 namespace morphing {
 
-// 3 * number single-byte reads from fp into ptr (a missing byte reads as 0).
-void loaddata(uint8_t* ptr, std::FILE* fp, uint16_t number);
+// One picture of `number` records (x, y, colour) from fp into ptr.
+void loaddata(uint8_t* ptr, datafile_C& fp, uint16_t number);
 // Positions from one picture of raw records (x, y, colour); steps stay 0.
 void makefirst(uint8_t* x, uint8_t* y, uint8_t* f, const uint8_t* raw, uint16_t pix);
 // Steps that bring every point to the centre of its place in raw after `steps` advances.

@@ -1,9 +1,9 @@
 #include "scenes/scroller/flamscrl.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "machine/blockcopy.h"
+#include "machine/datafile.h"
 #include "machine/helpers.h"
 #include "machine/seg.h"
 #include "machine/tickint.h"
@@ -21,32 +21,20 @@ namespace vq {
 namespace {
 using namespace scroller;
 
-// A missing or short file reads as zeros past its end (the start-up check names it first).
-struct Reader {
-  explicit Reader(const char* name) : f(pc::fopen_data(name)) {}
-  ~Reader() {
-    if (f) std::fclose(f);
-  }
-  uint8_t byte() {
-    const int c = f ? std::fgetc(f) : EOF;
-    return uint8_t(c == EOF ? 0 : c);
-  }
-  std::FILE* f;
-};
+constexpr int kPalHeader = 32, kFontRows = 420, kFontRow = 19;
+static_assert(kPalHeader + sizeof rgb == datafile::flamepal.size);
+static_assert(kFontRows * kFontRow == datafile::font.size);
 
 void loaddata(uint8_t* flamme, uint8_t* data) {
+  readdata(datafile::tiles, data);
   {
-    Reader r("VELQUARY.101");
-    for (int i = 0; i < 14 * 256; ++i) data[i] = r.byte();
-  }
-  {
-    Reader r("VELQUARY.104");
-    for (int i = 0; i < 32; ++i) r.byte();
+    datafile_C r(datafile::flamepal);
+    for (int i = 0; i < kPalHeader; ++i) r.byte();
     for (uint8_t& c : rgb) c = uint8_t(r.byte() >> 2);
   }
-  Reader r("VELQUARY.103");
-  for (int row = 0, at = kFontAt; row < 420; ++row) {
-    for (int b = 0; b < 19; ++b) {
+  datafile_C r(datafile::font);
+  for (int row = 0, at = kFontAt; row < kFontRows; ++row) {
+    for (int b = 0; b < kFontRow; ++b) {
       const uint8_t c = r.byte();
       if (b >= 1 && b <= 15) flamme[at] = data[at] = c, ++at;
     }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
+#include "machine/datafile.h"
 #include "machine/fmath.h"
 #include "main/driver.h"
 #include "pc/pc.h"
@@ -79,16 +79,7 @@ void model_C::calclen(float camz, float camx, float maxz, int camangle, int h) {
 }
 
 void model_C::load(const char* filnavn) {
-  // A missing or short file is refused at start-up; what is not there reads as cell 0.
-  std::memset(map.ptr, 0, 65536);
-  if (std::FILE* f = pc::fopen_data(filnavn)) {
-    for (int i = 0; i < 65536; ++i) {
-      const int c = std::fgetc(f);
-      if (c == EOF) break;
-      map.ptr[i] = uint8_t(c);
-    }
-    std::fclose(f);
-  }
+  datafile_C(filnavn).read(map.ptr, 65536);  // cells past the end of a short file are 0
   for (cam_C& c : cam) c.lastx = c.lasty = -1000000;
 }
 

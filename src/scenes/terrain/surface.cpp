@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "machine/datafile.h"
 #include "machine/fmath.h"
 #include "machine/keyscan.h"
 #include "machine/timer.h"
@@ -37,13 +38,13 @@ void surfpath(float pro, float dv, float& x, float& y, float& v) {
 void surface() {
   model_C model;
   model.camangle(0);
-  model.load("VELQUARY.002");
+  model.load(datafile::world.name);
   surfx = 70000;
   surfy = 78500;
   surfv = -2048;
   surfdv = 0;
   model.setpos(0, trunc32(surfx), trunc32(surfy));
-  setpalette("VELQUARY.003");
+  setpalette(datafile::worldpal.name);
   const uint32_t estart = uint32_t(timer.readtimer());
   const uint32_t left = uint32_t(timeline::kSurfaceEnd - timer.elapsed(musicstart, estart));
   surfddv = 0;

@@ -1,8 +1,8 @@
 #include "scenes/voxel/eye.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "machine/datafile.h"
 #include "machine/fmath.h"
 #include "machine/keyscan.h"
 #include "machine/seg.h"
@@ -17,20 +17,12 @@ namespace vq {
 
 namespace {
 constexpr int title_w = 303, title_h = 19;
+static_assert(title_w * title_h == datafile::title.size);
 constexpr int32_t slot_begin = timeline::kEyeBegin, slot_end = timeline::kEyeEnd;
 
 void map_mask(uint8_t m) {
   pc::out8(0x3C4, 2);
   pc::out8(0x3C5, m);
-}
-
-void read_bytes(const char* name, uint8_t* to, int n, int (*where)(int)) {
-  std::FILE* f = pc::fopen_data(name);
-  for (int i = 0; i < n; ++i) {
-    const int c = f ? std::fgetc(f) : EOF;
-    to[where(i)] = uint8_t(c == EOF ? 0 : c);
-  }
-  if (f) std::fclose(f);
 }
 
 uint16_t next_page(uint16_t seg) {
@@ -73,10 +65,14 @@ void drawtitle(uint16_t sseg, const uint8_t* ptr, float pro) {
 void eye() {
   seg_C eye(65536);
   seg_C tittel(title_w * title_h);
-  setpalette("VELQUARY.014");
-  read_bytes("VELQUARY.013", eye.ptr, 65536, [](int i) { return i; });
-  read_bytes("VELQUARY.020", tittel.ptr, title_w * title_h,
-             [](int i) { return (i % title_w) * title_h + i / title_w; });
+  setpalette(datafile::eyepal.name);
+  readdata(datafile::eyepicture, eye.ptr);
+  {
+    // Stored by rows, drawn by columns.
+    datafile_C f(datafile::title);
+    for (int i = 0; i < title_w * title_h; ++i)
+      tittel.ptr[(i % title_w) * title_h + i / title_w] = f.byte();
+  }
   uint16_t screenseg = 0xA4B0;
   float vin = 0, dvin = 0;
 

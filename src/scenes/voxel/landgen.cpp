@@ -1,11 +1,10 @@
 #include "scenes/voxel/landgen.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "machine/datafile.h"
 #include "machine/fmath.h"
 #include "machine/helpers.h"
-#include "pc/pc.h"
 
 namespace vq {
 
@@ -69,12 +68,7 @@ void colorstrip(const uint8_t* height, uint8_t* color, uint8_t stripe) {
 }
 
 void loadsky(uint8_t* sky) {
-  std::FILE* f = pc::fopen_data("VELQUARY.009");
-  for (int i = 0; i < 65536; ++i) {
-    const int c = f ? std::fgetc(f) : EOF;
-    sky[i] = uint8_t(c == EOF ? 0 : c);
-  }
-  if (f) std::fclose(f);
+  readdata(datafile::sky, sky);
 }
 
 }  // namespace vq

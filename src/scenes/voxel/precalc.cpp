@@ -1,7 +1,6 @@
 #include <cmath>
-#include <cstdio>
 
-#include "pc/pc.h"
+#include "machine/datafile.h"
 #include "scenes/voxel/asmvoxel.h"
 #include "scenes/voxel/voxrender.h"
 
@@ -10,6 +9,7 @@ namespace vq {
 namespace {
 constexpr int ray_bytes = 128 * 96 * 3;
 constexpr int lookup_bytes = 96 * 256;
+static_assert(ray_bytes + lookup_bytes == datafile::rays.size);
 }  // namespace
 
 void precalc(uint8_t* lookup, uint8_t* copper) {
@@ -21,15 +21,9 @@ void precalc(uint8_t* lookup, uint8_t* copper) {
     if (s < 0) s = 0;
     LEAP[o] = LEAP[127 - o] = uint8_t(int(s * 2));
   }
-  std::FILE* f = pc::fopen_data("VELQUARY.021");
-  // The start-up check makes sure of the file; a short one leaves zeros, never garbage.
-  auto next = [f] {
-    const int c = f ? std::fgetc(f) : EOF;
-    return uint8_t(c == EOF ? 0 : c);
-  };
-  for (int i = 0; i < ray_bytes; ++i) copper[i] = next();
-  for (int i = 0; i < lookup_bytes; ++i) lookup[i] = next();
-  if (f) std::fclose(f);
+  datafile_C f(datafile::rays);
+  f.read(copper, ray_bytes);
+  f.read(lookup, lookup_bytes);
 }
 
 void fixsky(uint8_t* page, const uint8_t* sky, int8_t skyx, uint8_t skyy) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "machine/datafile.h"
 #include "machine/fmath.h"
 #include "machine/helpers.h"
 #include "machine/keyscan.h"
@@ -35,7 +36,7 @@ uint8_t at(const uint8_t* map, uint8_t x, uint8_t y) {
 void voxel() {
   randomize();
   zoomfac = start_zoom;
-  setpalette("VELQUARY.008");
+  setpalette(datafile::voxelpal.name);
   seg_C height(65536), color(65536), lookup(65536), sky(65536), randata(4096);
   uint16_t* profiles = reinterpret_cast<uint16_t*>(randata.ptr);
   ra1 = profiles;
