@@ -1,5 +1,5 @@
 // The scroller's inner rules against slow references: the flame step, the fuel, the stripe
-// compiler and the font's tile rule.
+// compiler, the font's tile rule and where the fire's cells land on the screen.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,7 +8,11 @@
 
 #include "main/driver.h"
 #include "scenes/scroller/flame.h"
+#include "scenes/scroller/layout.h"
+#include "scenes/scroller/scrdraw.h"
 #include "scenes/scroller/stripe.h"
+#include "support/fixture.h"
+#include "video/xgraf.h"
 
 namespace {
 
@@ -154,6 +158,68 @@ TEST(Stripe, FontCellsSelectTiles) {
   // Other characters keep to the subtraction: still a number below 256.
   EXPECT_EQ(tileof('0'), uint8_t(0xFF - 7));
   EXPECT_EQ(tileof('Z'), 0x5A - 0x31 - 7);
+}
+
+// The fire as drawn through the records: byte column 2 + j shows record j's runs, its two
+// plane pairs two neighbouring flame columns, the four copies of the 40 columns alternately
+// mirrored, each flame row on two screen lines. Nothing else on the page is written.
+class FireCopies : public vqtest::ProgramTest {
+ protected:
+  FireCopies() { vq::modex(0); }
+};
+
+TEST_F(FireCopies, EachCellAppearsWhereTheRecordsAndTheMirroringPutIt) {
+  std::vector<uint8_t> flamme(65536, 0);
+  // A cell's value tells its column, and its row modulo 6; never 0xFF, the page's marker.
+  for (int i = 0; i < kFlameCells; ++i) flamme[size_t(i)] = uint8_t(i % 40 + 40 * (i / 40 % 6));
+  struct Run {
+    int cell, len;
+  };
+  std::vector<std::vector<Run>> runs(kDrawn);
+  for (int j = 0; j < kDrawn; ++j) {
+    const Run a{j % 3, 1 + j % 4}, b{a.cell + a.len + 1, 2};
+    runs[size_t(j)] = {a};
+    if (j % 5) runs[size_t(j)].push_back(b);
+    uint8_t* rec = &flamme[size_t(kRecordsAt + kRecordLen * j)];
+    rec[0] = uint8_t(runs[size_t(j)].size());
+    int e = 0, g = 0;
+    for (size_t r = 0; r < runs[size_t(j)].size(); ++r) {
+      const Run& x = runs[size_t(j)][r];
+      const int screen = x.cell * 1408 + 704, flame = x.cell * 640 + 320;
+      uint8_t* run = rec + 1 + 6 * r;
+      run[0] = uint8_t(screen - e), run[1] = uint8_t((screen - e) >> 8);
+      run[2] = uint8_t(flame - g), run[3] = uint8_t((flame - g) >> 8);
+      run[4] = uint8_t(8 * x.len), run[5] = 0;
+      e = screen + x.len * 1408;
+      g = flame + x.len * 640;
+    }
+  }
+  for (int q = 0; q < 4; ++q)
+    for (int off = 0; off < 65536; ++off) m.vga().set_plane_byte(q, uint16_t(off), 0xFF);
+  const uint16_t base = kPage + 22;
+  drawflame(flamme.data(), base);
+
+  int shown = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 4 * kLine; ++x) {
+      int want = 0xFF;
+      const int j = x / 4 - 2;
+      if (j >= 0 && j < kDrawn) {
+        const int b = j / 20, c = j % 20, p = (x % 4) / 2;
+        const int column = b % 2 == 0 ? p + 2 * c : 39 - p - 2 * c;
+        for (const Run& r : runs[size_t(j)])
+          if (y >= 48 + 16 * r.cell && y < 48 + 16 * (r.cell + r.len))
+            want = flamme[size_t((8 * r.cell + 4 + (y - 48 - 16 * r.cell) / 2) * 40 + column)];
+      }
+      shown += want != 0xFF;
+      ASSERT_EQ(m.vga().plane_byte(x % 4, uint16_t(base + y * kLine + x / 4)), want)
+          << "pixel " << x << "," << y << " of the page";
+    }
+  EXPECT_GT(shown, 4 * 80 * 16 * 3);
+  int written = 0;
+  for (int q = 0; q < 4; ++q)
+    for (int off = 0; off < 65536; ++off) written += m.vga().plane_byte(q, uint16_t(off)) != 0xFF;
+  EXPECT_EQ(written, shown);
 }
 
 }  // namespace

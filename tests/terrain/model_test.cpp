@@ -20,6 +20,16 @@ using vqtest::terrain::random_world;
 using vqtest::terrain::striped_world;
 using vqtest::terrain::world_cell;
 
+// The drawn page as 320 x 240 pixels.
+std::vector<uint8_t> page(pc::Machine& m, uint16_t seg) {
+  std::vector<uint8_t> p(320 * 240);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x)
+      p[size_t(y * 320 + x)] =
+          m.vga().plane_byte(x & 3, uint16_t((seg - 0xA000) * 16 + y * 80 + x / 4));
+  return p;
+}
+
 class Model : public vqtest::ProgramTest {
  protected:
   Model() { vq::modex(0); }
@@ -155,12 +165,29 @@ TEST_F(Model, PositionsOutsideTheWorldAreHeldAtItsEdge) {
                         {-5000000, 40000000, 0, 1280},
                         {491520 + 1, 360448 + 1, 1792, 1280},
                         {2000000000, -2000000000, 1792, 0}};
+  vq::relspeed = 400;
+  model->cam[0].angle = 1000;
   for (const Case& c : cases) {
     model->setpos(0, c.x, c.y);
     EXPECT_EQ(model->cam[0].lastx, c.cx);
     EXPECT_EQ(model->cam[0].lasty, c.cy);
     EXPECT_EQ(wrong_cells(c.cx, c.cy), 0);
-    model->drawover(c.x + 999999, c.y - 999999);  // and the drawing reads inside it too
+    // The drawing too: from the edge, as if asked for the nearest position inside.
+    const int32_t inx = c.cx * 256 + 32768, iny = c.cy * 256 + 32768;
+    model->drawover(inx, iny);
+    const std::vector<uint8_t> inside = page(m, model->screenseg);
+    vq::cam_C& cam = model->cam[0];
+    model->setpos(0, 400 * 256, 300 * 256);
+    model->swapmap(cam.area.ptr, c.x, c.y, cam.lastx, cam.lasty);
+    EXPECT_EQ(cam.lastx, c.cx);
+    EXPECT_EQ(cam.lasty, c.cy);
+    EXPECT_EQ(wrong_cells(c.cx, c.cy), 0);
+    model->setpos(0, c.x + 5000, c.y - 5000);
+    model->drawover(c.x, c.y);
+    EXPECT_EQ(model->cam[0].lastx, c.cx);
+    EXPECT_EQ(model->cam[0].lasty, c.cy);
+    EXPECT_EQ(wrong_cells(c.cx, c.cy), 0);
+    EXPECT_TRUE(page(m, model->screenseg) == inside) << c.x << "," << c.y;
   }
 }
 
@@ -192,16 +219,6 @@ TEST_F(Model, Draw80SamplesTheWindowAlongTheRowFromItsCentre) {
           << "case " << k << " column " << b;
     }
   }
-}
-
-// The drawn page as 320 x 240 pixels.
-std::vector<uint8_t> page(pc::Machine& m, uint16_t seg) {
-  std::vector<uint8_t> p(320 * 240);
-  for (int y = 0; y < 240; ++y)
-    for (int x = 0; x < 320; ++x)
-      p[size_t(y * 320 + x)] =
-          m.vga().plane_byte(x & 3, uint16_t((seg - 0xA000) * 16 + y * 80 + x / 4));
-  return p;
 }
 
 TEST_F(Model, HeadingZeroLooksAlongPlusXAnd4096AlongMinusX) {
@@ -238,6 +255,43 @@ TEST_F(Model, SlowMachinesDrawEachSampleOnTwoPixels) {
       EXPECT_EQ(pairs, 160 * 240);
     else
       EXPECT_LT(pairs, 160 * 240 * 9 / 10) << "every pixel column sampled on its own";
+  }
+}
+
+// Each plane samples its own point along the row: a quarter, a half and three quarters of a
+// byte column's step on from plane 0 (on slow machines planes 0-1 and 2-3 share the first and
+// the half). Looking along +x over ground whose cell is its row's number, a sample shows the
+// high byte of its 8.8 position across the row.
+TEST_F(Model, EachPlaneSamplesItsShareOfTheStepAlongTheRow) {
+  std::vector<uint8_t> rows(65536, 0);
+  for (int ty = 0; ty < 192; ++ty)
+    for (int tx = 0; tx < 256; ++tx) rows[size_t(ty * 256 + tx)] = uint8_t(ty % 32);
+  for (int t = 0; t < 32; ++t)
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c) rows[size_t(49152 + r * 256 + 8 * t + c)] = uint8_t(8 * t + r);
+  make(rows);
+  const int32_t x = 1000 * 256 + 31, y = 700 * 256 + 77;
+  model->setpos(0, x, y);
+  model->cam[0].angle = 0;
+  struct Case {
+    int relspeed;
+    int div[4];  // of each plane: the row's side length over this, 0 for none
+  };
+  for (const Case& c : {Case{400, {0, 320, 160, 107}}, Case{199, {0, 0, 160, 160}}}) {
+    vq::relspeed = int16_t(c.relspeed);
+    model->drawover(x, y);
+    const std::vector<uint8_t> p = page(m, model->screenseg);
+    for (int i = 0; i < 240; ++i) {
+      const int32_t side = int32_t(model->cam[0].wlen[i]) * 32767 / 65536;
+      const int32_t step = side / 80;
+      for (int px = 0; px < 320; ++px) {
+        const int plane = px % 4, b = px / 4;
+        const int32_t off = c.div[plane] ? side / c.div[plane] : 0;
+        const uint16_t v = uint16_t(y + off + (b - 39) * step);
+        ASSERT_EQ(p[size_t((239 - i) * 320 + px)], v >> 8)
+            << "relspeed " << c.relspeed << ", table entry " << i << ", pixel " << px;
+      }
+    }
   }
 }
 
