@@ -170,4 +170,41 @@ TEST(IfsLoops, OneTrunkDrawsTwoHundredAndFiftyFiveBranches) {
   }
 }
 
+// The trunks: `number` of them from (128 - h, 100 - h), trunk t in direction
+// trunc(t x (256 div number) + v) modulo 256 (truncated toward zero: the left arrow winds v
+// below zero). Tables that step one column and d rows a point
+// in direction d show each trunk's direction as the row of its second point.
+TEST(IfsLoops, TrunksSpreadEvenlyFromTheSpinAngle) {
+  namespace t = vq::ifstree;
+  std::vector<int16_t> sins(256), coss(256, 256);
+  for (int d = 0; d < 256; ++d) sins[size_t(d)] = int16_t(d * 256);
+  t::sintab = sins.data();
+  t::costab = coss.data();
+  for (int l = 0; l < 7; ++l) t::lfac[l] = t::rfac[l] = 0;  // the trunks alone
+  std::vector<uint8_t> plane(65536);
+  a::segptr = plane.data();
+  a::skheight = 0;
+  for (int number : {1, 3, 7, 10})
+    for (float v : {0.0f, 0.5f, 37.75f, 255.5f, 100000.703125f, -0.5f, -300.25f})
+      for (int h : {0, 7}) {
+        t::number = int16_t(number);
+        std::fill(plane.begin(), plane.end(), 0);
+        t::drawtrunks(h, 0x200, v);
+        // The second points' squares are alone in column 130 - h: rows 100 - h + d and the
+        // one below.
+        std::set<int> want, got;
+        for (int k = 0; k < number; ++k) {
+          const int d = int((int64_t(double(k * (256 / number)) + double(v)) % 256 + 256) % 256);
+          want.insert((100 - h + d) % 256);
+          want.insert((101 - h + d) % 256);
+        }
+        for (int y = 0; y < 256; ++y)
+          if (plane[size_t(y * 256 + 130 - h)]) got.insert(y);
+        EXPECT_EQ(got, want) << number << " trunks at spin " << v << ", height " << h;
+        int lit = 0;
+        for (uint8_t b : plane) lit += b != 0;
+        EXPECT_LE(lit, 8 * number) << "two points a trunk, nothing more";
+      }
+}
+
 }  // namespace

@@ -115,6 +115,15 @@ void drawifs(uint16_t xp, uint16_t yp, int vin, uint16_t leng, int level) {
   drawifs(x, y, vin + rbend[level], uint16_t(uint32_t(leng) * rfac[level] >> 16), level + 1);
 }
 
+void drawtrunks(int height, uint16_t slen, float v) {
+  const float plfac = float(256 / number);
+  // The trunks start up and left of the centre by the shadow's height, so that their
+  // shadows meet at the centre of the screen.
+  for (int t = 0; t < number; ++t)
+    drawifs(uint16_t((128 - height) * 256), uint16_t((100 - height) * 256), angle(t * plfac + v),
+            slen, 0);
+}
+
 void drawpage(const uint8_t* orig) {
   asmifs::drawpage32(orig);
 }
@@ -169,12 +178,7 @@ void ifs() {
     const float v = pro * pro * 1800 + dv;
     dv = dv + ddv;
     ddv = ddv + float(pressed[kRight] - pressed[kLeft]) / 3;
-    const float plfac = float(256 / number);
-    // The trunks start up and left of the centre by the shadow's height, so that their
-    // shadows meet at the centre of the screen.
-    for (int t = 0; t < number; ++t)
-      drawifs(uint16_t((128 - height) * 256), uint16_t((100 - height) * 256), angle(t * plfac + v),
-              uint16_t(slen), 0);
+    drawtrunks(height, uint16_t(slen), v);
     drawpage(buffer.ptr);
     if (pro >= 1.0f) done = true;
   }

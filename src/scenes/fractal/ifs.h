@@ -29,6 +29,8 @@ void scale(const uint8_t* ptr, uint8_t* to, int number);
 void setparameters(float pro);
 // One branch and, below level 7, its two subtrees, depth first, left before right.
 void drawifs(uint16_t xp, uint16_t yp, int vin, uint16_t leng, int level);
+// The `number` trunks of a frame, evenly spaced from the spin angle v, each a tree.
+void drawtrunks(int height, uint16_t slen, float v);
 void drawpage(const uint8_t* orig);
 // Fills the direction tables.
 void maketables(int16_t* sin_out, int16_t* cos_out);
