@@ -21,7 +21,8 @@ pc::Computer* g_computer = nullptr;
 std::atomic<bool> g_run_ended{false};
 std::thread g_watchdog;
 
-// Only async-signal-safe work here: the watchdog thread does the rest.
+// Only async-signal-safe work here (an atomic exchange, a write to the pipe): the watchdog
+// thread asks the watched computer to end.
 extern "C" void on_signal(int sig) {
   if (g_signal.exchange(sig) != 0) _exit(128 + sig);
   const char b = 's';

@@ -9,7 +9,8 @@
 namespace pc {
 
 namespace {
-Machine* g_machine = nullptr;
+// Each thread runs the machine attached to it, if any.
+thread_local Machine* g_machine = nullptr;
 
 [[noreturn, gnu::noinline]] void no_machine() {
   throw std::logic_error("no machine attached");
@@ -28,7 +29,7 @@ void switch_to(Machine* m) {
 }  // namespace
 
 namespace detail {
-VideoFast video_fast;
+thread_local constinit VideoFast video_fast;
 
 void vwrite_slow(uint16_t off, uint8_t v) {
   attached().vwrite_then_grant(off, v);

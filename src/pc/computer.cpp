@@ -41,6 +41,8 @@ void Computer::schedule_song_key(int64_t units, uint8_t byte) {
 
 Computer::Result Computer::run(Program program, const std::vector<std::string>& args) {
   Result r;
+  // Attached for the run only: after it this thread holds nothing of the machine.
+  Attach on(*m_);
   try {
     r.status = program(*m_, args);
   } catch (const MachineFault& f) {

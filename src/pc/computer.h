@@ -6,8 +6,9 @@
 // Threads: run() makes the calling thread the machine thread until it returns. The sinks are
 // called on that thread, inside run(). Calls marked "machine thread" may be made from a sink
 // or while nothing runs; request_end() and end_requested() from any thread. One computer is
-// one power-on: to start again (a scene jump, a new run) make a new one. Several may exist at
-// once, each run on a thread of its own.
+// one power-on: to start again (a scene jump, a new run) make a new one. Machines keep no
+// state outside themselves and their thread, but the program's own variables are
+// process-wide: one program runs at a time.
 #pragma once
 
 #include <cstdint>

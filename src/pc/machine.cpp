@@ -342,10 +342,7 @@ void Machine::sti() {
   sync();
 }
 
-std::atomic<bool> Machine::interrupt_flag{false};
-
 void Machine::check_end() {
-  if (interrupt_flag.load()) end_ = true;
   if (end_.load() && !end_thrown_ && irq_depth_ == 0 && !sched_.in_sync()) {
     end_thrown_ = true;
     throw RunEnded{};

@@ -152,8 +152,6 @@ class Machine : private Scheduler::Sink {
   void schedule_song_key(int64_t units, uint8_t byte);
   // Any thread: the run ends at the next check point outside an interrupt handler.
   void request_end() { end_ = true; }
-  // Set from a signal handler; seen at the next check point.
-  static std::atomic<bool> interrupt_flag;
   bool end_requested() const { return end_.load(); }
   // The program's exit path has begun: an end request no longer unwinds it.
   void exit_path_started() { end_thrown_ = true; }

@@ -34,7 +34,9 @@ struct Regs {
 
 using Routine = std::function<void(Regs&)>;
 
-// The machine the program runs on; set by the host (or a test) for the calling thread.
+// The machine the program runs on; set by the host (or a test) for the calling thread, and
+// unset on that thread (attach(nullptr), or Attach's end) before the thread ends or the
+// machine goes away on another thread.
 Machine& machine();
 void attach(Machine* m);
 
@@ -75,7 +77,8 @@ struct VideoFast {
   uint32_t planes = 0;        // the map mask, a byte per plane
   Kind kind = kAllPlanes;
 };
-extern VideoFast video_fast;
+// The calling thread's: its attached machine grants the bytes on that thread.
+extern thread_local constinit VideoFast video_fast;
 void vwrite_slow(uint16_t off, uint8_t v);
 // A machine going away: it is attached no longer, and nothing reaches it.
 void machine_gone(Machine* m);

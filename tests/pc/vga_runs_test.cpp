@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "pc/machine.h"
@@ -121,6 +122,23 @@ TEST(VgaRuns, SameAsByteByByteWithInterruptsBetweenTheSameBytes) {
       EXPECT_EQ(bytes.end_ns, other.end_ns) << s.name << ", " << how;
       EXPECT_TRUE(bytes.memory == other.memory) << s.name << ", " << how;
     }
+  }
+}
+
+// Two machines run at once on two threads, each on the inline path: each sees what it sees
+// alone (which machine is attached, and the bytes it handed out, are the thread's).
+TEST(VgaRuns, TwoMachinesOnTwoThreadsKeepTheirOwnState) {
+  const Case a{"chain-4, every plane and bit", true, 0x0F, 0xFF};
+  const Case b{"unchained, one plane, every bit", false, 0x04, 0xFF};
+  const Seen alone_a = run(a, Path::Inline), alone_b = run(b, Path::Inline);
+  for (int round = 0; round < 3; ++round) {
+    Seen together_a, together_b;
+    std::thread ta([&] { together_a = run(a, Path::Inline); });
+    std::thread tb([&] { together_b = run(b, Path::Inline); });
+    ta.join();
+    tb.join();
+    EXPECT_TRUE(alone_a == together_a) << a.name << ", round " << round;
+    EXPECT_TRUE(alone_b == together_b) << b.name << ", round " << round;
   }
 }
 
