@@ -1,6 +1,7 @@
 // The fractal zoom's files: level 0 (VELQUARY.006), the 33 delta chunks (.005) and their
 // lengths (.007), the palette (.011) and the renderer's row-range table (.004).
 #include <cmath>
+#include <future>
 
 #include "mkdata/fractal/zoomcodec.h"
 #include "mkdata/fractal/zoomfractal.h"
@@ -72,9 +73,17 @@ Bytes rowranges() {
   return table;
 }
 
+// What one chunk may take: the scene must fit beside the song with 64 KB of the default
+// memory to spare, and the chunks are most of it.
+constexpr size_t kChunkShare = 10000;
+constexpr int kMaxDrop = 8;
+
 mkdata::Files make_zoom() {
-  std::vector<Level> truth(kLevels);
-  for (int l = 0; l < kLevels; ++l) truth[l] = render_level(l);
+  // The deep levels cost most (long orbits near the copy): each level on its own thread.
+  std::vector<std::future<Level>> jobs;
+  for (int l = 0; l < kLevels; ++l) jobs.push_back(std::async(std::launch::async, render_level, l));
+  std::vector<Level> truth;
+  for (auto& j : jobs) truth.push_back(j.get());
   Bytes level0(kSide * kSide);
   for (int i = 0; i < kSide * kSide; ++i) level0[i] = truth[0][(i % kSide) * kSide + i / kSide];
   // Each level is coded against what the program will hold, so errors never add up.
@@ -82,9 +91,16 @@ mkdata::Files make_zoom() {
   Level held = truth[0];
   for (int k = 0; k + 1 < kLevels; ++k) {
     const Level predicted = doubled(held);
-    const Level delta = choose_deltas(predicted, truth[k + 1], 0);
-    const Bytes chunk = encode(delta);
-    held = apply(predicted, delta);
+    // Near the copy the set's hairs make every level busy: a chunk over its share of the
+    // memory lets its smallest corrections go, a step at a time, until it fits.
+    Level delta;
+    Bytes chunk;
+    for (int drop = 0; drop <= kMaxDrop; ++drop) {
+      delta = choose_deltas(predicted, truth[k + 1], drop);
+      chunk = encode(delta);
+      if (chunk.size() <= kChunkShare) break;
+    }
+    held = mkdata::zoom::apply(predicted, delta);
     chunks.insert(chunks.end(), chunk.begin(), chunk.end());
     lengths.push_back(uint8_t(chunk.size()));
     lengths.push_back(uint8_t(chunk.size() >> 8));

@@ -1,21 +1,36 @@
 #include "mkdata/fractal/zoomfractal.h"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace mkdata::zoom {
 
 namespace {
-// A Misiurewicz point in the seahorse valley (preperiod 24, period 2): its neighbourhood is
-// the same double spiral at every scale, turned a little further at each one.
-constexpr double kCentreRe = -0.77568376800905381, kCentreIm = 0.13646736829469011;
+// The dive ends on a small copy of the whole set (period 240, its scale 2.25e-12) that lies
+// off a many-armed junction in the seahorse valley. On the way down the valley's spirals give
+// way to the junction's flower, the flower's arms to spirals of their own, those to rings that
+// double their symmetry as the copy's embedded Julia sets pass, and the copy fills the screen
+// in the last cycle. The centre is the middle of the copy, not its nucleus, so that it
+// arrives framed.
+constexpr double kNucleusRe = -0.7765924714970261343, kNucleusIm = 0.1366451539891128163;
+constexpr double kCopyScale = 2.2540e-12, kCopyAngle = -2.1876;
 constexpr double kWidth0 = 0.06;  // level 0: the valley between seahorse tails
-constexpr int kMaxIter = 3000;
+// Every level is turned alike, so that the copy stands upright in the last frame, whose view
+// angle is 1563 pi / 96.
+constexpr double kTurn = kCopyAngle + 1563 * 3.14159265358979323846 / 96;
+constexpr int kMaxIter = 60000;
 constexpr double kBail = 1e6;
-// Colour steps per iteration of the smooth escape count: the ramp turns once in about 125
-// iterations, slow enough that a doubled pixel mostly matches its four finer ones.
-constexpr double kStepsPerIter = 2.0;
-// Edge: closer to the set than this fraction of a pixel draws as colour 0.
+// Colour steps by the logarithm of the smooth escape count: about two an iteration in the
+// valley, where counts are near 50, and few deep down, where every band round the copy costs
+// 240 iterations, so that its bands look like the whole set's. The phase puts the ramp's dark
+// end on the last levels, where the copy's bright rim stands out of it.
+constexpr double kStepsPerLog = 90.0, kPhase = 110.0;
+// Edge: closer to the set than this fraction of a pixel draws as colour 0. Deep down the set
+// grows hairs closer than that to every pixel, so the edge thins with the escape count and,
+// below level 24, with the level, and the copy stands out of its own halo.
 constexpr double kEdge = 0.35;
+constexpr int kEdgeLevels = 24;
 
 bool in_main_parts(double x, double y) {
   const double q = (x - 0.25) * (x - 0.25) + y * y;
@@ -23,11 +38,13 @@ bool in_main_parts(double x, double y) {
   return (x + 1) * (x + 1) + y * y <= 1.0 / 16;           // period-2 disc
 }
 
-uint8_t sample(double cr, double ci, double pixel) {
+uint8_t sample(double cr, double ci, double edge) {
   if (in_main_parts(cr, ci)) return 0;
   double zr = 0, zi = 0, dr = 0, di = 0;
+  // An orbit back where it was at the last power of two is caught in a cycle: inside.
+  double pr = 0, pi = 0;
   int n = 0;
-  for (; n < kMaxIter; ++n) {
+  for (int lap = 1, since = 0; n < kMaxIter; ++n) {
     const double ndr = 2 * (zr * dr - zi * di) + 1, ndi = 2 * (zr * di + zi * dr);
     dr = ndr;
     di = ndi;
@@ -35,25 +52,48 @@ uint8_t sample(double cr, double ci, double pixel) {
     zi = 2 * zr * zi + ci;
     zr = nr;
     if (zr * zr + zi * zi > kBail) break;
+    if (std::abs(zr - pr) < 1e-15 && std::abs(zi - pi) < 1e-15) return 0;
+    if (++since == lap) since = 0, lap *= 2, pr = zr, pi = zi;
   }
   if (n == kMaxIter) return 0;
   const double m2 = zr * zr + zi * zi, lz = 0.5 * std::log(m2);
   const double dist = std::sqrt(m2) * lz / std::hypot(dr, di);
-  if (dist < kEdge * pixel) return 0;
   const double mu = n + 1 - std::log2(lz);
-  return uint8_t(1 + int64_t(std::floor(mu * kStepsPerIter)) % kRamp);
+  if (dist < edge * std::min(1.0, 64 / mu)) return 0;
+  return uint8_t(1 + int64_t(std::floor(std::log(mu) * kStepsPerLog + kPhase)) % kRamp);
 }
 }  // namespace
 
 std::vector<uint8_t> render_level(int level) {
   const double pixel = kWidth0 / kSide / std::ldexp(1.0, level);
+  const double edge = kEdge * pixel * std::ldexp(1.0, std::min(0, kEdgeLevels - level));
+  // The copy's middle: the whole set's lies at -0.875 from its nucleus.
+  const std::complex<double> centre =
+      std::complex<double>(kNucleusRe, kNucleusIm) + std::polar(kCopyScale, kCopyAngle) * -0.875;
+  const std::complex<double> step = std::polar(pixel, kTurn);
   std::vector<uint8_t> out(kSide * kSide);
   // Level 0 texel 96 is the centre every level shares.
   for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x)
-      out[y * kSide + x] =
-          sample(kCentreRe + (x + 0.5 - 96) * pixel, kCentreIm + (96 - (y + 0.5)) * pixel, pixel);
-  return out;
+    for (int x = 0; x < kSide; ++x) {
+      const std::complex<double> c =
+          centre + step * std::complex<double>(x + 0.5 - 96, 96 - (y + 0.5));
+      out[y * kSide + x] = sample(c.real(), c.imag(), edge);
+    }
+  // A lone edge pixel is a hair the level cannot draw: it takes the colour around it.
+  std::vector<uint8_t> clean = out;
+  for (int y = 1; y + 1 < kSide; ++y)
+    for (int x = 1; x + 1 < kSide; ++x) {
+      if (out[y * kSide + x]) continue;
+      uint8_t around[8];
+      int k = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (dx || dy) around[k++] = out[(y + dy) * kSide + x + dx];
+      if (std::find(around, around + 8, 0) != around + 8) continue;
+      std::nth_element(around, around + 4, around + 8);
+      clean[y * kSide + x] = around[4];
+    }
+  return clean;
 }
 
 }  // namespace mkdata::zoom

@@ -1,5 +1,5 @@
-// The zoom's pictures: the Mandelbrot set about a point whose neighbourhood spirals at
-// every scale, each level twice the magnification of the one before about the same centre.
+// The zoom's pictures: the Mandelbrot set about a small copy of itself deep in the seahorse
+// valley, each level twice the magnification of the one before about the same centre.
 #pragma once
 
 #include <cstdint>
