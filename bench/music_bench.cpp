@@ -9,9 +9,9 @@
 
 #include "cpu_time.h"
 #include "host/audio.h"
+#include "machine/driverstate.h"
 #include "machine/tickint.h"
 #include "machine/timer.h"
-#include "main/driver.h"
 #include "main/program.h"
 #include "main/timeline.h"
 #include "music/midihack.h"

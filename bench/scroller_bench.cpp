@@ -8,7 +8,7 @@
 
 #include "cpu_time.h"
 #include "data.h"
-#include "main/driver.h"
+#include "machine/driverstate.h"
 #include "main/program.h"
 #include "pc/machine.h"
 #include "real_clock.h"

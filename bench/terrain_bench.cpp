@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cpu_time.h"
-#include "main/driver.h"
+#include "machine/driverstate.h"
 #include "pc/machine.h"
 #include "real_clock.h"
 #include "scenes/terrain/model.h"

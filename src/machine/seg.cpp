@@ -1,6 +1,6 @@
 #include "machine/seg.h"
 
-#include "main/driver.h"
+#include "machine/driverstate.h"
 #include "pc/pc.h"
 
 namespace vq {

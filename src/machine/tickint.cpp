@@ -2,7 +2,6 @@
 
 #include "machine/timebase.h"
 #include "machine/timer.h"
-#include "music/midiout.h"
 
 namespace vq {
 
@@ -12,6 +11,7 @@ uint32_t US_TIMER = 0;
 uint32_t TIMER = 0;
 uint32_t TEMPO = 4800;
 uint8_t callmidi = 0;
+void (*SMIDIGO)() = nullptr;
 
 namespace {
 pc::FarAddr g_clock;
@@ -24,6 +24,7 @@ void tickint_reset() {
   TIMER = 0;
   TEMPO = 4800;
   callmidi = 0;
+  SMIDIGO = nullptr;
   g_clock = pc::register_routine(CLOCK);
 }
 
@@ -39,7 +40,7 @@ void CLOCK(pc::Regs&) {
     US_TIMER -= uint32_t(int32_t(n)) * TEMPO;
     TIMER += uint32_t(int32_t(n));
   }
-  if (callmidi) smidigo();
+  if (callmidi && SMIDIGO) SMIDIGO();
   if (!ORIG_CLOCK.null()) pc::chain(ORIG_CLOCK);
 }
 

@@ -13,6 +13,9 @@ extern uint32_t US_TIMER;
 extern uint32_t TIMER;
 extern uint32_t TEMPO;
 extern uint8_t callmidi;
+// What every tick interrupt calls while callmidi is set: the song player's smidigo, which the
+// player hands in at start-up (this module lies below the music).
+extern void (*SMIDIGO)();
 
 void um_init_timers();
 void um_cleanup_timers();

@@ -16,13 +16,18 @@
 
 namespace vq {
 
-int16_t relspeed = 0;
 uint8_t loop = 0;
-uint8_t guson = 0;
-uint32_t musicstart = 0;
 
 namespace {
 bool g_song_clock_set = false;
+
+[[noreturn]] void outofmemory() {
+  pc::set_mode(0x03);
+  pc::print(
+      "Sorry - you'll need some 620Kb of conventional memory in order to run\nVELVETQUARRY. "
+      "Try removing unneccesary device drivers, and/or loading them\ninto high memory.\n\n");
+  quit(1);
+}
 
 void scene(const char* name, void (*fn)()) {
   pc::trace_scene(name, true);
@@ -37,6 +42,7 @@ void driver_reset() {
   guson = 0;
   musicstart = 0;
   g_song_clock_set = false;
+  set_newhandler(outofmemory);
 }
 
 void bye() {
@@ -54,16 +60,8 @@ void quit(int val) {
   pc::dos_exit(val);
 }
 
-void newhandler() {
-  pc::set_mode(0x03);
-  pc::print(
-      "Sorry - you'll need some 620Kb of conventional memory in order to run\nVELVETQUARRY. "
-      "Try removing unneccesary device drivers, and/or loading them\ninto high memory.\n\n");
-  quit(1);
-}
-
 void program_main(int argc, char** argv) {
-  pc::set_new_handler(+[] { newhandler(); });
+  pc::set_new_handler(newhandler);
   const int testspeed = usepara(argc, argv, &guson);
   do {
     if (guson)

@@ -2,12 +2,9 @@
 #include "machine/timer.h"
 #include "main/driver.h"
 #include "pc/pc.h"
+#include "video/xgraf.h"
 
 namespace vq {
-
-void mode13() {
-  pc::set_mode(0x13);
-}
 
 void findrelspeed() {
   mode13();

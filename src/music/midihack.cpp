@@ -7,7 +7,6 @@
 #include "music/midiout.h"
 #include "music/ultramid.h"
 #include "pc/pc.h"
-#include "video/xgraf.h"
 
 namespace vq {
 
@@ -31,7 +30,7 @@ int mygetc() {
 
 void myerror(const char* text) {
   // The error may come on a later pass, with a graphics mode still set.
-  if (pc::peekb(0x40, 0x49) != 0x03) textmode();
+  if (pc::peekb(0x40, 0x49) != 0x03) pc::set_mode(0x03);
   midi_error("Error: %s\n", text);
 }
 
@@ -64,6 +63,7 @@ void midihack_reset() {
   if (fpIn) std::fclose(fpIn);
   fpIn = nullptr;
   um_hook = {};
+  SMIDIGO = smidigo;
 }
 
 void init_funcs(MIDILIB* m) {

@@ -23,7 +23,7 @@ void midi_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 void init_funcs(MIDILIB* ml);
 
-// Start-up: no song loaded.
+// Start-up: no song loaded, and the player on the tick interrupt.
 void midihack_reset();
 
 }  // namespace vq

@@ -71,6 +71,10 @@ void textmode() {
   pc::set_mode(0x03);
 }
 
+void mode13() {
+  pc::set_mode(0x13);
+}
+
 void putpixel(int x, int y, uint8_t color) {
   if (x < 0 || x >= 320) return;
   seq(2, uint8_t(1 << (x & 3)));

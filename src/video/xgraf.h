@@ -9,6 +9,7 @@ extern uint8_t rgb[768];  // the working palette, 0 to 63 per component
 
 void modex(int not13);
 void textmode();
+void mode13();  // BIOS mode 13h
 void putpixel(int x, int y, uint8_t color);
 uint8_t getpixel(int x, int y);
 void updatepalette(const uint8_t* pal);

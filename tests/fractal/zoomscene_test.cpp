@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "main/driver.h"
+#include "machine/driverstate.h"
 #include "music/midiout.h"
 #include "picture/picture_support.h"
 #include "scenes/fractal/zoom.h"

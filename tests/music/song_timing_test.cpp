@@ -4,9 +4,9 @@
 
 #include <map>
 
+#include "machine/driverstate.h"
 #include "machine/tickint.h"
 #include "machine/timer.h"
-#include "main/driver.h"
 #include "main/timeline.h"
 #include "music/midihack.h"
 #include "music/midiout.h"

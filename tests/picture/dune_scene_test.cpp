@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "machine/driverstate.h"
 #include "machine/timebase.h"
 #include "machine/timer.h"
-#include "main/driver.h"
 #include "main/timeline.h"
 #include "pc/pc.h"
 #include "picture/picture_support.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "main/driver.h"
+#include "machine/driverstate.h"
 #include "pc/pc.h"
 #include "picture/picture_support.h"
 #include "scenes/picture/asmorph.h"

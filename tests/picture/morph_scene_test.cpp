@@ -3,9 +3,10 @@
 
 #include <vector>
 
-#include "main/driver.h"
+#include "machine/driverstate.h"
 #include "picture/picture_support.h"
 #include "scenes/picture/morph.h"
+#include "video/xgraf.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main/driver.h"
+#include "machine/driverstate.h"
 #include "scenes/scroller/flame.h"
 #include "scenes/scroller/layout.h"
 #include "scenes/scroller/scrdraw.h"

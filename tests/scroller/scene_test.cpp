@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "main/driver.h"
+#include "machine/driverstate.h"
 #include "scenes/scroller/flamscrl.h"
 #include "scroller/scroller_support.h"
 #include "support/fixture.h"

@@ -7,10 +7,10 @@
 #include <set>
 #include <vector>
 
+#include "machine/driverstate.h"
 #include "machine/keyscan.h"
 #include "machine/tickint.h"
 #include "machine/timer.h"
-#include "main/driver.h"
 #include "main/program.h"
 #include "main/timeline.h"
 #include "music/midihack.h"

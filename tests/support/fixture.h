@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "machine/driverstate.h"
 #include "machine/keyscan.h"
 #include "machine/tickint.h"
 #include "machine/timer.h"
-#include "main/driver.h"
 #include "main/program.h"
 #include "pc/machine.h"
 

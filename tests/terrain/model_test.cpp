@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "main/driver.h"
+#include "machine/driverstate.h"
 #include "scenes/terrain/asmdraw.h"
 #include "support/fixture.h"
 #include "terrain/terrain_support.h"

@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "machine/driverstate.h"
 #include "machine/keyscan.h"
-#include "main/driver.h"
 #include "main/timeline.h"
 #include "scenes/terrain/model.h"
 #include "support/fixture.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "main/driver.h"
+#include "machine/driverstate.h"
 #include "main/timeline.h"
 #include "scenes/voxel/eye.h"
 #include "scenes/voxel/voxel.h"

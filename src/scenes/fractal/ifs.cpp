@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "machine/datafile.h"
+#include "machine/driverstate.h"
 #include "machine/fmath.h"
 #include "machine/helpers.h"
 #include "machine/keyscan.h"
 #include "machine/seg.h"
 #include "machine/timer.h"
-#include "main/driver.h"
 #include "main/timeline.h"
 #include "pc/pc.h"
 #include "scenes/fractal/asmifs.h"

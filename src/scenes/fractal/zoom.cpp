@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "machine/datafile.h"
+#include "machine/driverstate.h"
 #include "machine/seg.h"
 #include "machine/timer.h"
-#include "main/driver.h"
 #include "main/timeline.h"
 #include "pc/pc.h"
 #include "scenes/fractal/drawzoom.h"

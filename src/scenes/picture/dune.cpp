@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "machine/datafile.h"
+#include "machine/driverstate.h"
 #include "machine/fmath.h"
 #include "machine/seg.h"
 #include "machine/timer.h"
-#include "main/driver.h"
 #include "main/timeline.h"
 #include "scenes/picture/asmdune.h"
+#include "video/xgraf.h"
 
 namespace vq {
 namespace relief {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "machine/driverstate.h"
 #include "machine/helpers.h"
 #include "machine/seg.h"
 #include "machine/timer.h"
-#include "main/driver.h"
 #include "scenes/picture/asmorph.h"
 #include "video/xgraf.h"
 

@@ -4,10 +4,10 @@
 
 #include "machine/blockcopy.h"
 #include "machine/datafile.h"
+#include "machine/driverstate.h"
 #include "machine/helpers.h"
 #include "machine/seg.h"
 #include "machine/tickint.h"
-#include "main/driver.h"
 #include "music/midiout.h"
 #include "pc/pc.h"
 #include "scenes/scroller/flame.h"

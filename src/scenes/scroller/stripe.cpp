@@ -1,6 +1,6 @@
 #include "scenes/scroller/stripe.h"
 
-#include "main/driver.h"
+#include "machine/driverstate.h"
 #include "scenes/scroller/layout.h"
 
 namespace vq::scroller {

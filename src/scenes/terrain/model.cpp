@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "machine/datafile.h"
+#include "machine/driverstate.h"
 #include "machine/fmath.h"
-#include "main/driver.h"
 #include "pc/pc.h"
 #include "scenes/terrain/asmdraw.h"
 #include "video/xgraf.h"
@@ -43,7 +43,7 @@ void cam_C::setangle() {
 }
 
 model_C::model_C() : map(65536) {
-  pc::set_new_handler(+[] { newhandler(); });
+  pc::set_new_handler(newhandler);
   allwlen = static_cast<uint16_t*>(pc::heap_new(3 * 240 * sizeof(uint16_t)));
   maxilen = static_cast<float*>(pc::heap_new(3 * sizeof(float)));
   minilen = static_cast<float*>(pc::heap_new(3 * sizeof(float)));

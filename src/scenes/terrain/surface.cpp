@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "machine/datafile.h"
+#include "machine/driverstate.h"
 #include "machine/fmath.h"
 #include "machine/keyscan.h"
 #include "machine/timer.h"
-#include "main/driver.h"
 #include "main/timeline.h"
 #include "scenes/terrain/model.h"
 #include "video/xgraf.h"

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "machine/datafile.h"
+#include "machine/driverstate.h"
 #include "machine/fmath.h"
 #include "machine/helpers.h"
 #include "machine/keyscan.h"
 #include "machine/seg.h"
 #include "machine/timer.h"
-#include "main/driver.h"
 #include "main/timeline.h"
 #include "scenes/voxel/asmvoxel.h"
 #include "scenes/voxel/copper.h"
