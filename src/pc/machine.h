@@ -173,6 +173,8 @@ class Machine : private Scheduler::Sink {
   uint8_t pic_isr() const { return pic_.isr(); }
   uint32_t pit_divisor() const { return pit_.divisor(); }
   uint64_t frames_composed() const { return frames_; }
+  // Bytes written to video memory since power-on (benchmarks weigh a run against them).
+  uint64_t video_bytes_written() const { return flip_.drawn_bytes() + unsettled_bytes(); }
 
  private:
   void event(Scheduler::Event e, uint64_t te) override;
