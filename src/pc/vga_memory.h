@@ -25,6 +25,8 @@ class VgaMemory {
     read_plane_ = read_map & 3;
     chain4_ = chain4;
     whole_ = plane_mask_ == 0xFFFFFFFF && bit_mask_ == 0xFFFFFFFF;
+    const uint8_t m = map_mask & 0x0F;
+    one_plane_ = bit_mask == 0xFF && std::has_single_bit(m) ? std::countr_zero(m) : -1;
   }
 
   uint8_t read(uint16_t off) {
@@ -60,6 +62,9 @@ class VgaMemory {
       for (; n; --n) write(off++, *src++);
     } else if (whole_) {
       for (; n; --n) mem_[off++] = *src++ * 0x01010101u;
+    } else if (one_plane_ >= 0) {
+      uint8_t* plane = plane_bytes();
+      for (; n; --n) plane[4 * std::size_t(off++)] = *src++;
     } else {
       unchained(off, 1, n, [&] { return *src++; });
     }
@@ -68,6 +73,9 @@ class VgaMemory {
   void write_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t n) {
     if (!chain4_ && whole_) {
       for (; n; --n, off = uint16_t(off + stride)) mem_[off] = *src++ * 0x01010101u;
+    } else if (!chain4_ && one_plane_ >= 0) {
+      uint8_t* plane = plane_bytes();
+      for (; n; --n, off = uint16_t(off + stride)) plane[4 * std::size_t(off)] = *src++;
     } else if (!chain4_) {
       unchained(off, stride, n, [&] { return *src++; });
     } else {
@@ -77,6 +85,11 @@ class VgaMemory {
   void fill_run(uint16_t off, uint8_t v, uint32_t n) {
     if (chain4_) {
       for (; n; --n) write(off++, v);
+      return;
+    }
+    if (one_plane_ >= 0) {
+      uint8_t* plane = plane_bytes();
+      for (; n; --n) plane[4 * std::size_t(off++)] = v;
       return;
     }
     unchained(off, 1, n, [v] { return v; });
@@ -130,6 +143,9 @@ class VgaMemory {
       mem[off] = (mem[off] & ~planes) | (data & planes);
     }
   }
+  // With one plane enabled and every bit let through, a write is a plain store of a byte of
+  // this (4 bytes an address).
+  uint8_t* plane_bytes() { return reinterpret_cast<uint8_t*>(mem_.data()) + one_plane_; }
   // The byte in each plane where the bit mask lets it through, the latches elsewhere.
   uint32_t spread(uint8_t v) const {
     return ((v * 0x01010101u) & bit_mask_) | (latch_ & ~bit_mask_);
@@ -141,7 +157,8 @@ class VgaMemory {
   uint32_t bit_mask_ = 0xFFFFFFFF;    // the bit mask in each plane
   uint8_t read_plane_ = 0;
   bool chain4_ = false;
-  bool whole_ = true;  // every plane, every bit: a write is a plain store
+  bool whole_ = true;   // every plane, every bit: a write is a plain store
+  int one_plane_ = -1;  // the one plane enabled, when every bit goes through; else -1
 };
 
 }  // namespace pc

@@ -16,6 +16,17 @@ namespace {
 constexpr int kRows = 202, kPitch = 324, kMapPitch = 512, kWindowRow = 64;
 }
 
+namespace {
+// The buffer is never the map, so the compiler may take 16 bytes at a time; the row is cut
+// where that width ends, which it then needs no leftover loop for.
+inline void straight(uint8_t* __restrict out, const uint8_t* __restrict s1,
+                     const uint8_t* __restrict s2, const uint8_t* __restrict s3) {
+  constexpr int kWide = kPitch / 16 * 16;
+  for (int j = 0; j < kWide; ++j) out[j] = std::max(std::max(s1[j], s2[j]), s3[j]);
+  for (int j = kWide; j < kPitch; ++j) out[j] = std::max(std::max(s1[j], s2[j]), s3[j]);
+}
+}  // namespace
+
 void makeplasma() {
   // Offsets are 16-bit inside each row's window, so a read never leaves the map.
   const uint16_t o1 = dunepl1, o2 = uint16_t(dunepl2 + 2), o3 = uint16_t(dunepl3 + 2);
@@ -24,8 +35,7 @@ void makeplasma() {
     const uint8_t* w = dune_map + (kWindowRow + r) * kMapPitch;
     uint8_t* out = dune_buffer + r * kPitch;
     if (!wraps) {  // every offset drawall makes: straight runs the compiler can widen
-      const uint8_t *s1 = w + o1, *s2 = w + o2, *s3 = w + o3;
-      for (int j = 0; j < kPitch; ++j) out[j] = std::max(std::max(s1[j], s2[j]), s3[j]);
+      straight(out, w + o1, w + o2, w + o3);
       continue;
     }
     for (uint16_t j = 0; j < kPitch; ++j)
