@@ -108,8 +108,9 @@ void headless(benchmark::State& state) {
   state.counters["machine_per_host"] = show_s > 0 ? double(m.now_ns()) / 1e9 / show_s : 0;
   for (size_t i = 0; i < share.size(); ++i) {
     const double floor = per_byte * double(share[i].bytes);
-    state.counters[std::string(kStretches[i].name) + "_per_floor"] =
-        floor > 0 ? share[i].cpu_s / floor : 0;
+    const std::string name = kStretches[i].name;
+    state.counters[name + "_cpu_s"] = share[i].cpu_s;
+    state.counters[name + "_per_floor"] = floor > 0 ? share[i].cpu_s / floor : 0;
   }
 }
 
