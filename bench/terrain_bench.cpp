@@ -47,8 +47,7 @@ void BM_TerrainFrame(benchmark::State& state) {
       model.drawover(x, y);
       const double b = vqbench::cpu_seconds(RUSAGE_THREAD);
       for (int plane = 0; plane < 4; plane += bytes == 76800 ? 1 : 2) {
-        pc::out8(0x3C4, 2);
-        pc::out8(0x3C5, uint8_t(1 << plane));
+        vq::mapmask(uint8_t(1 << plane));
         for (uint16_t off = 0; off < 19200; ++off) pc::vwrite(off, uint8_t(off));
       }
       const double c = vqbench::cpu_seconds(RUSAGE_THREAD);

@@ -102,8 +102,7 @@ void BM_VisvoxPerPixel(benchmark::State& state) {
     vq::visvox(page.data(), 0.7f, 0xA000, 1);
     auto b = clock::now();
     for (int plane = 0; plane < 4; ++plane) {
-      pc::out8(0x3C4, 2);
-      pc::out8(0x3C5, uint8_t(1 << plane));
+      vq::mapmask(uint8_t(1 << plane));
       for (uint16_t off = 0; off < 19200; ++off) pc::vwrite(off, page[off]);
     }
     auto c = clock::now();

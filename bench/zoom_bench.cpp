@@ -56,8 +56,7 @@ void BM_ZoomFrame(benchmark::State& state) {
     auto b = clock::now();
     // The same 19,200 logical pixels as plain writes, two planes at a time.
     for (uint8_t mask : {0x03, 0x0C}) {
-      pc::out8(0x3C4, 2);
-      pc::out8(0x3C5, mask);
+      vq::mapmask(mask);
       for (uint16_t off = 0; off < 9600; ++off) pc::vwrite(off, d.coarse[off]);
     }
     auto c = clock::now();

@@ -10,14 +10,11 @@ vx_C vx;
 void vx_C::setoffset(uint16_t newoffset) {
   if (newoffset == offset) return;
   if ((newoffset & 0xFF) == (offset & 0xFF)) {
-    pc::out8(0x3D4, 0x0C);
-    pc::out8(0x3D5, uint8_t(newoffset >> 8));
+    crtc(0x0C, uint8_t(newoffset >> 8));
   } else {
     pc::disable();
-    pc::out8(0x3D4, 0x0D);
-    pc::out8(0x3D5, uint8_t(newoffset & 0xFF));
-    pc::out8(0x3D4, 0x0C);
-    pc::out8(0x3D5, uint8_t(newoffset >> 8));
+    crtc(0x0D, uint8_t(newoffset & 0xFF));
+    crtc(0x0C, uint8_t(newoffset >> 8));
     pc::enable();
   }
   offset = newoffset;
@@ -28,8 +25,7 @@ void vx_C::frame() {
 }
 
 void vx_C::writepixel(uint16_t pos, uint8_t plane, uint8_t color) {
-  pc::out8(0x3C4, 2);
-  pc::out8(0x3C5, uint8_t(plane < 8 ? 1u << plane : 0u));
+  mapmask(uint8_t(plane < 8 ? 1u << plane : 0u));
   pc::vwrite(pos, color);
 }
 
@@ -44,8 +40,7 @@ void vx_C::setrgb(uint8_t color, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void vx_C::blockfill(uint16_t start, uint16_t end, uint8_t data) {
-  pc::out8(0x3C4, 2);
-  pc::out8(0x3C5, 0x0F);
+  mapmask(0x0F);
   const uint16_t count = uint16_t(end - start + 1);
   pc::vfill(start, count, data);
   pc::out8(0x3CF, 0xFF);

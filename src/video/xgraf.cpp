@@ -14,10 +14,6 @@ static_assert(sizeof rgb == datafile::palette_bytes);
 namespace {
 int16_t lastyoff = 28712;  // a row no caller passes: the first call always programs
 
-void crtc(uint8_t index, uint8_t value) {
-  pc::out8(0x3D4, index);
-  pc::out8(0x3D5, value);
-}
 void seq(uint8_t index, uint8_t value) {
   pc::out8(0x3C4, index);
   pc::out8(0x3C5, value);
@@ -27,6 +23,15 @@ void latch_copy(uint16_t dst, uint16_t src, uint16_t count) {
   pc::vcopy(src, dst, count);
 }
 }  // namespace
+
+void mapmask(uint8_t planes) {
+  seq(2, planes);
+}
+
+void crtc(uint8_t index, uint8_t value) {
+  pc::out8(0x3D4, index);
+  pc::out8(0x3D5, value);
+}
 
 void xgraf_reset() {
   lastyoff = 28712;
@@ -63,7 +68,7 @@ void modex(int not13) {
   crtc(0x15, 0xE7);
   crtc(0x16, 0x06);
   crtc(0x17, 0xE3);
-  seq(2, 0x0F);
+  mapmask(0x0F);
   pc::vfill(0, 65536, 0);
 }
 
@@ -77,7 +82,7 @@ void mode13() {
 
 void putpixel(int x, int y, uint8_t color) {
   if (x < 0 || x >= 320) return;
-  seq(2, uint8_t(1 << (x & 3)));
+  mapmask(uint8_t(1 << (x & 3)));
   pc::vwrite(uint16_t(80 * y + (x >> 2)), color);
 }
 
@@ -89,7 +94,7 @@ uint8_t getpixel(int x, int y) {
 }
 
 void putabspixel(uint16_t adr, uint8_t plan, uint8_t color, uint16_t sseg) {
-  seq(2, uint8_t(1 << (plan & 3)));
+  mapmask(uint8_t(1 << (plan & 3)));
   pc::pokeb(sseg, adr, color);
 }
 

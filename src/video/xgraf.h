@@ -10,6 +10,10 @@ extern uint8_t rgb[768];  // the working palette, 0 to 63 per component
 void modex(int not13);
 void textmode();
 void mode13();  // BIOS mode 13h
+// The sequencer's map mask: the planes that writes to video memory go to from now on.
+void mapmask(uint8_t planes);
+// One CRT controller register.
+void crtc(uint8_t index, uint8_t value);
 void putpixel(int x, int y, uint8_t color);
 uint8_t getpixel(int x, int y);
 void updatepalette(const uint8_t* pal);

@@ -201,8 +201,7 @@ TEST_F(Model, Draw80SamplesTheWindowAlongTheRowFromItsCentre) {
                    dv = uint16_t(rng());
     const int plane = k % 4, row = int(rng() % 240);
     const uint16_t seg = uint16_t(0xA000 + 0x4B0 * (k % 3));
-    pc::out8(0x3C4, 2);
-    pc::out8(0x3C5, uint8_t(1 << plane));
+    vq::mapmask(uint8_t(1 << plane));
     vq::DRWIN = win;
     vq::DRU = u;
     vq::DRV = v;

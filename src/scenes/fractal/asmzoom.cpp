@@ -1,6 +1,7 @@
 #include "scenes/fractal/asmzoom.h"
 
 #include "pc/pc.h"
+#include "video/xgraf.h"
 
 namespace vq {
 
@@ -25,8 +26,7 @@ void pass(int p, Part part) {
   const bool fine = part == Part::inner;
   const uint8_t* plane = fine ? farfrac1 : farfrac2;
   const uint16_t dx = fine ? sdx : kdx, dy = fine ? sdy : kdy;
-  pc::out8(0x3C4, 2);
-  pc::out8(0x3C5, p ? 0x0C : 0x03);
+  mapmask(p ? 0x0C : 0x03);
   topx = uint16_t((fine ? shx : khx) + p * dy);
   topy = uint16_t((fine ? shy : khy) - p * dx);
   const uint16_t base = uint16_t((farvram - 0xA000) << 4);

@@ -41,13 +41,8 @@ void loaddata(uint8_t* flamme, uint8_t* data) {
   }
 }
 
-void map_mask(uint8_t m) {
-  pc::out8(0x3C4, 2);
-  pc::out8(0x3C5, m);
-}
-
 void clearvideo() {
-  map_mask(0x0F);
+  mapmask(0x0F);
   frame();
   pc::vfill(0, 65536, 0);
 }

@@ -8,14 +8,6 @@
 namespace vq::scroller {
 
 namespace {
-void crtc(uint8_t index, uint8_t value) {
-  pc::out8(0x3D4, index);
-  pc::out8(0x3D5, value);
-}
-void map_mask(uint8_t m) {
-  pc::out8(0x3C4, 2);
-  pc::out8(0x3C5, m);
-}
 uint16_t get16(const uint8_t* p) {
   return uint16_t(p[0] | p[1] << 8);
 }
@@ -40,7 +32,7 @@ void setlogwidth(int w) {
 void drawflame(const uint8_t* flamme, uint16_t base) {
   const uint8_t* records = flamme + kRecordsAt;
   for (int p = 0; p < 2; ++p) {
-    map_mask(p == 0 ? 0x03 : 0x0C);
+    mapmask(p == 0 ? 0x03 : 0x0C);
     for (int b = 0; b < 4; ++b) {
       for (int c = 0; c < 20; ++c) {
         const int j = 20 * b + c;
@@ -68,7 +60,7 @@ void drawflame(const uint8_t* flamme, uint16_t base) {
 
 void drawcolumn(const uint8_t* tiles, const uint8_t* line, uint16_t base) {
   for (int q = 0; q < 4; ++q) {
-    map_mask(uint8_t(1 << q));
+    mapmask(uint8_t(1 << q));
     for (int k = 0; k < 15; ++k) {
       const uint8_t* tile = tiles + tileof(line[k]) * 256;
       for (int row = 0; row < 16; ++row) {

@@ -27,11 +27,6 @@ int32_t inside(int32_t v, int32_t hi) {
 int16_t trunc16(float v) {
   return int16_t(int32_t(v));
 }
-
-void set_mask(uint8_t planes) {
-  pc::out8(0x3C4, 2);
-  pc::out8(0x3C5, planes);
-}
 }  // namespace
 
 cam_C::cam_C() : area(65536) {}
@@ -189,7 +184,7 @@ void model_C::drawover(int32_t xposl, int32_t yposl) {
   for (const Pass& p : passes) {
     const uint8_t mask = fast ? p.fast_mask : p.slow_mask;
     if (!mask) continue;
-    set_mask(mask);
+    mapmask(mask);
     DROFF = 39;
     for (int i = 239; i >= 0; --i) {
       const Row& r = rows[i];

@@ -20,11 +20,6 @@ constexpr int title_w = 303, title_h = 19;
 static_assert(title_w * title_h == datafile::title.size);
 constexpr int32_t slot_begin = timeline::kEyeBegin, slot_end = timeline::kEyeEnd;
 
-void map_mask(uint8_t m) {
-  pc::out8(0x3C4, 2);
-  pc::out8(0x3C5, m);
-}
-
 uint16_t next_page(uint16_t seg) {
   seg = uint16_t(seg + 0x4B0);
   return seg == 0xAE10 ? 0xA000 : seg;
@@ -52,7 +47,7 @@ void drawtitle(uint16_t sseg, const uint8_t* ptr, float pro) {
     const int plane = (xpos + k) & 3;
     // Columns of this plane that lie past plane 3 of the start byte begin one byte on.
     const uint16_t first = uint16_t(start + ((xpos & 3) + k) / 4);
-    map_mask(uint8_t(1 << plane));
+    mapmask(uint8_t(1 << plane));
     for (int col = k, b = 0; col < len; col += 4, ++b) {
       const uint8_t* src = ptr + col * title_h;
       uint16_t at = uint16_t(first + b);
@@ -106,14 +101,14 @@ void eye() {
     for (int x = 0; x < 320; ++x) putpixel(x, 240 + y, getpixel(x, shown + y));
   yoffset(480);
   frame();
-  map_mask(0x0F);
+  mapmask(0x0F);
   pc::vfill(0, 38400, 0);
   for (int i = 0; i < 12; ++i) {
     frame();
     yoffset(480 - 2 * i);
   }
   frame();
-  map_mask(0x0F);
+  mapmask(0x0F);
   pc::vfill(0, 65536, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "machine/fmath.h"
 #include "pc/pc.h"
 #include "scenes/voxel/voxrender.h"
+#include "video/xgraf.h"
 
 namespace vq {
 
@@ -27,8 +28,7 @@ void visvox(const uint8_t* page, float camv, uint16_t screenseg, int step) {
   const uint16_t base = uint16_t((screenseg - 0xA000) << 4);
   for (int plan = 0; plan < 4; plan += step) {
     // One plane (or a pair of them) per pass: the Map Mask changes at most four times.
-    pc::out8(0x3C4, 2);
-    pc::out8(0x3C5, uint8_t((2 * step - 1) << plan));
+    mapmask(uint8_t((2 * step - 1) << plan));
     uint16_t ub = x0, vb = y0;
     for (int b = 0; b < 80; ++b) {
       uint16_t u = ub, v = vb;
