@@ -11,65 +11,26 @@ Vga::Vga() {
 }
 
 void Vga::set_dac(int idx, uint8_t r, uint8_t g, uint8_t b) {
-  dac_[idx * 3] = r & 63;
-  dac_[idx * 3 + 1] = g & 63;
-  dac_[idx * 3 + 2] = b & 63;
+  dac_.rgb[idx * 3] = r & 63;
+  dac_.rgb[idx * 3 + 1] = g & 63;
+  dac_.rgb[idx * 3 + 2] = b & 63;
 }
 
 void Vga::load_mode(uint8_t mode) {
   const VgaModeTable& m = vga_mode_table(mode);
   misc_ = m.misc;
-  std::copy(std::begin(m.seq), std::end(m.seq), seq_.begin());
-  std::copy(std::begin(m.crtc), std::end(m.crtc), crtc_.begin());
-  std::copy(std::begin(m.gc), std::end(m.gc), gc_.begin());
-  std::copy(std::begin(m.ac), std::end(m.ac), ac_.begin());
-  seq_idx_ = gc_idx_ = crtc_idx_ = ac_idx_ = 0;
-  ac_flip_ = false;
+  std::copy(std::begin(m.seq), std::end(m.seq), seq_.r.begin());
+  std::copy(std::begin(m.crtc), std::end(m.crtc), crtc_.r.begin());
+  std::copy(std::begin(m.gc), std::end(m.gc), gc_.r.begin());
+  std::copy(std::begin(m.ac), std::end(m.ac), ac_.r.begin());
+  seq_.index = gc_.index = crtc_.index = ac_.index = 0;
+  ac_.flip = false;
   mem_.clear_latch();
-  pel_mask_ = 0xFF;
-  dac_write_ = dac_read_ = 0;
-  dac_comp_ = dac_rcomp_ = 0;
+  dac_.reset_indices();
   mem_.clear();
-  vga_default_palette(dac_);
+  vga_default_palette(dac_.rgb);
   configure_memory();
   recompute_timing();
-}
-
-void Vga::seq_write(uint8_t i, uint8_t v) {
-  if (i >= seq_.size()) return;
-  const uint8_t old = seq_[i];
-  seq_[i] = v;
-  if (i == 1 && ((old ^ v) & 0x09)) timing_changed_ = true;
-  configure_memory();
-  if (i == 1) recompute_timing();
-}
-
-void Vga::gc_write(uint8_t i, uint8_t v) {
-  if (i >= gc_.size()) return;
-  gc_[i] = v;
-  configure_memory();
-}
-
-void Vga::crtc_write(uint8_t i, uint8_t v) {
-  if (i >= crtc_.size()) return;
-  if (i <= 7 && (crtc_[0x11] & 0x80)) {
-    if (i == 7) crtc_[7] = (crtc_[7] & ~0x10) | (v & 0x10);  // line compare bit 8 stays writable
-    return;
-  }
-  crtc_[i] = v;
-  switch (i) {
-    case 0x00:
-    case 0x01:
-    case 0x06:
-    case 0x07:
-    case 0x10:
-    case 0x11:
-    case 0x12:
-      recompute_timing();
-      break;
-    default:
-      break;
-  }
 }
 
 bool Vga::take_timing_changed() {
@@ -80,7 +41,7 @@ bool Vga::take_timing_changed() {
 
 void Vga::out(uint16_t port, uint8_t v, uint64_t) {
   if ((port == 0x3D5 || port == 0x3B5) && hooks.before_crtc_write)
-    hooks.before_crtc_write(crtc_idx_, v);
+    hooks.before_crtc_write(crtc_.index, v);
   const bool chained = chain4();
   write_register(port, v);
   if (chained && !chain4() && hooks.unchained) hooks.unchained();
@@ -93,58 +54,46 @@ uint8_t Vga::in(uint16_t port, uint64_t t_ns) {
   return read_register(port, t_ns * 1000);
 }
 
+void Vga::apply(uint8_t effects) {
+  if (effects & kVgaRestart) timing_changed_ = true;
+  if (effects & kVgaMemory) configure_memory();
+  if (effects & kVgaTiming) recompute_timing();
+}
+
+// Each port to its block.
 void Vga::write_register(uint16_t port, uint8_t v) {
   switch (port) {
     case 0x3C0:
-      if (!ac_flip_) {
-        ac_idx_ = v;
-      } else if ((ac_idx_ & 0x1F) < ac_.size()) {
-        ac_[ac_idx_ & 0x1F] = v;
-      }
-      ac_flip_ = !ac_flip_;
-      return;
+      return ac_.write(v);
     case 0x3C2:
       misc_ = v;
-      recompute_timing();
-      return;
+      return recompute_timing();
     case 0x3C4:
-      seq_idx_ = v;
+      seq_.index = v;
       return;
     case 0x3C5:
-      seq_write(seq_idx_, v);
-      return;
+      return apply(seq_.write(v));
     case 0x3C6:
-      pel_mask_ = v;
+      dac_.pel_mask = v;
       return;
     case 0x3C7:
-      dac_read_ = v;
-      dac_rcomp_ = 0;
-      return;
+      return dac_.set_read_index(v);
     case 0x3C8:
-      dac_write_ = v;
-      dac_comp_ = 0;
-      return;
+      return dac_.set_write_index(v);
     case 0x3C9:
-      dac_[dac_write_ * 3 + dac_comp_] = v & 63;
-      if (++dac_comp_ == 3) {
-        dac_comp_ = 0;
-        ++dac_write_;
-      }
-      return;
+      return dac_.write(v);
     case 0x3CE:
-      gc_idx_ = v;
+      gc_.index = v;
       return;
     case 0x3CF:
-      gc_write(gc_idx_, v);
-      return;
-    case 0x3D4:
+      return apply(gc_.write(v));
     case 0x3B4:
-      crtc_idx_ = v;
+    case 0x3D4:
+      crtc_.index = v;
       return;
-    case 0x3D5:
     case 0x3B5:
-      crtc_write(crtc_idx_, v);
-      return;
+    case 0x3D5:
+      return apply(crtc_.write(v));
     default:
       return;
   }
@@ -153,42 +102,36 @@ void Vga::write_register(uint16_t port, uint8_t v) {
 uint8_t Vga::read_register(uint16_t port, uint64_t t_ps) {
   switch (port) {
     case 0x3C0:
-      return ac_idx_;
+      return ac_.index;
     case 0x3C1:
-      return (ac_idx_ & 0x1F) < ac_.size() ? ac_[ac_idx_ & 0x1F] : 0;
+      return ac_.read();
     case 0x3C4:
-      return seq_idx_;
+      return seq_.index;
     case 0x3C5:
-      return seq_idx_ < seq_.size() ? seq_[seq_idx_] : 0;
+      return seq_.read();
     case 0x3C6:
-      return pel_mask_;
+      return dac_.pel_mask;
     case 0x3C7:
-      return 3;
+      return 3;  // the DAC state, always read as 3
     case 0x3C8:
-      return dac_write_;
-    case 0x3C9: {
-      const uint8_t v = dac_[dac_read_ * 3 + dac_rcomp_];
-      if (++dac_rcomp_ == 3) {
-        dac_rcomp_ = 0;
-        ++dac_read_;
-      }
-      return v;
-    }
+      return dac_.write_index;
+    case 0x3C9:
+      return dac_.read();
     case 0x3CC:
       return misc_;
     case 0x3CE:
-      return gc_idx_;
+      return gc_.index;
     case 0x3CF:
-      return gc_idx_ < gc_.size() ? gc_[gc_idx_] : 0;
-    case 0x3D4:
+      return gc_.read();
     case 0x3B4:
-      return crtc_idx_;
-    case 0x3D5:
+    case 0x3D4:
+      return crtc_.index;
     case 0x3B5:
-      return crtc_idx_ < crtc_.size() ? crtc_[crtc_idx_] : 0;
-    case 0x3DA:
+    case 0x3D5:
+      return crtc_.read();
     case 0x3BA:
-      ac_flip_ = false;
+    case 0x3DA:
+      ac_.flip = false;
       return status(t_ps);
     default:
       return 0xFF;
@@ -196,7 +139,7 @@ uint8_t Vga::read_register(uint16_t port, uint64_t t_ps) {
 }
 
 void Vga::recompute_timing() {
-  const VgaTiming t = VgaTiming::from_registers(misc_, seq_[1], crtc_);
+  const VgaTiming t = VgaTiming::from_registers(misc_, seq_.r[1], crtc_.r);
   if (!(t == timing_)) timing_changed_ = true;
   timing_ = t;
 }

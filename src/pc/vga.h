@@ -11,6 +11,7 @@
 #include "pc/picture.h"
 #include "pc/ports.h"
 #include "pc/vga_memory.h"
+#include "pc/vga_registers.h"
 #include "pc/vga_timing.h"
 
 namespace pc {
@@ -67,38 +68,32 @@ class Vga : public PortDevice {
   // Direct access for tests and firmware.
   uint8_t plane_byte(int plane, uint16_t off) const { return mem_.plane_byte(plane, off); }
   void set_plane_byte(int plane, uint16_t off, uint8_t v) { mem_.set_plane_byte(plane, off, v); }
-  uint8_t seq(int i) const { return seq_[i]; }
-  uint8_t gc(int i) const { return gc_[i]; }
-  uint8_t crtc(int i) const { return crtc_[i]; }
+  uint8_t seq(int i) const { return seq_.r[i]; }
+  uint8_t gc(int i) const { return gc_.r[i]; }
+  uint8_t crtc(int i) const { return crtc_.r[i]; }
   uint8_t misc() const { return misc_; }
-  uint8_t dac(int idx, int comp) const { return dac_[idx * 3 + comp]; }
+  uint8_t dac(int idx, int comp) const { return dac_.rgb[idx * 3 + comp]; }
   void set_dac(int idx, uint8_t r, uint8_t g, uint8_t b);
-  uint16_t crtc_start() const { return uint16_t(crtc_[0x0C] << 8 | crtc_[0x0D]); }
+  uint16_t crtc_start() const { return crtc_.start(); }
   uint16_t latched_start() const { return latched_start_; }
-  bool chain4() const { return seq_[4] & 0x08; }
+  bool chain4() const { return seq_.chain4(); }
   void clear_memory() { mem_.clear(); }
 
  private:
   void write_register(uint16_t port, uint8_t v);
   uint8_t read_register(uint16_t port, uint64_t t_ps);
-  void seq_write(uint8_t i, uint8_t v);
-  void gc_write(uint8_t i, uint8_t v);
-  void crtc_write(uint8_t i, uint8_t v);
-  void configure_memory() { mem_.configure(seq_[2], gc_[8], gc_[4], chain4()); }
+  void apply(uint8_t effects);  // VgaEffect bits
+  void configure_memory() { mem_.configure(seq_.r[2], gc_.r[8], gc_.r[4], chain4()); }
   void recompute_timing();
 
   VgaMemory mem_;
 
-  std::array<uint8_t, 8> seq_{};
-  std::array<uint8_t, 9> gc_{};
-  std::array<uint8_t, 25> crtc_{};
-  std::array<uint8_t, 21> ac_{};
-  uint8_t seq_idx_ = 0, gc_idx_ = 0, crtc_idx_ = 0, ac_idx_ = 0;
-  bool ac_flip_ = false;
+  VgaSequencer seq_;
+  VgaGraphics gc_;
+  VgaCrtc crtc_;
+  VgaAttribute ac_;
+  VgaDac dac_;
   uint8_t misc_ = 0x63;
-
-  std::array<uint8_t, 768> dac_{};
-  uint8_t dac_write_ = 0, dac_read_ = 0, dac_comp_ = 0, dac_rcomp_ = 0, pel_mask_ = 0xFF;
 
   uint16_t latched_start_ = 0;
   VgaTiming timing_;

@@ -17,15 +17,15 @@ void Vga::compose_into(Picture& p) const {
   p.lines = int(timing_.display_lines);
   p.text = false;
   for (int i = 0; i < 768; ++i) {
-    const uint8_t v = dac_[size_t(i)];
+    const uint8_t v = dac_.rgb[size_t(i)];
     p.rgb8[size_t(i)] = uint8_t((v << 2) | (v >> 4));
   }
-  int per_row = (crtc_[9] & 0x1F) + 1;
-  if (crtc_[9] & 0x80) per_row *= 2;
+  int per_row = (crtc_.r[9] & 0x1F) + 1;
+  if (crtc_.r[9] & 0x80) per_row *= 2;
   p.rows = (p.lines + per_row - 1) / per_row;
-  const bool graphics = gc_[6] & 0x01;
-  const bool c256 = gc_[5] & 0x40;
-  p.width = c256 ? (crtc_[1] + 1) * 4 : 320;
+  const bool graphics = gc_.r[6] & 0x01;
+  const bool c256 = gc_.r[5] & 0x40;
+  p.width = c256 ? (crtc_.r[1] + 1) * 4 : 320;
   if (!graphics || !c256 || p.rows <= 0) {
     p.text = !graphics;
     if (p.rows <= 0) p.rows = 1;
@@ -34,13 +34,13 @@ void Vga::compose_into(Picture& p) const {
     return;
   }
   p.pixels.resize(size_t(p.rows) * p.width);
-  const uint32_t pitch = uint32_t(crtc_[0x13]) * 2;
+  const uint32_t pitch = uint32_t(crtc_.r[0x13]) * 2;
   // The addressing mode once a picture, not once a pixel: the counter's address is
   // (counter << shift) | (bit `wrap_bit` of the counter, moved to bit 0, in word mode).
-  const bool dword = crtc_[0x14] & 0x40;
-  const bool word = !dword && !(crtc_[0x17] & 0x40);
+  const bool dword = crtc_.r[0x14] & 0x40;
+  const bool word = !dword && !(crtc_.r[0x17] & 0x40);
   const int shift = dword ? 2 : word ? 1 : 0;
-  const int wrap_bit = (crtc_[0x17] & 0x20) ? 15 : 13;
+  const int wrap_bit = (crtc_.r[0x17] & 0x20) ? 15 : 13;
   const int groups = p.width / 4, rest = p.width % 4;
   uint8_t* out = p.pixels.data();
   auto address = [&](uint32_t c) {
@@ -67,8 +67,8 @@ void Vga::compose_into(Picture& p) const {
       for (int k = 0; k < rest; ++k) *out++ = uint8_t(w >> (8 * k));
     }
   }
-  if (pel_mask_ != 0xFF)
-    for (uint8_t& px : p.pixels) px &= pel_mask_;
+  if (dac_.pel_mask != 0xFF)
+    for (uint8_t& px : p.pixels) px &= dac_.pel_mask;
 }
 
 }  // namespace pc
