@@ -136,13 +136,13 @@ TEST_F(Surface, ArrowKeysStepTheHeadingsRateEachFrame) {
   keep_from = 1 << 30;
   wait_until(tl::kSurfaceEnd);
   for (const Case& c : cases) {
-    vq::pressed[75] = c.left;
-    vq::pressed[77] = c.right;
+    vq::pressed[vq::kLeft] = c.left;
+    vq::pressed[vq::kRight] = c.right;
     vq::surface();
     EXPECT_EQ(vq::surfddv, c.step) << c.name;
     EXPECT_EQ(vq::surfdv, c.step) << c.name;
   }
-  vq::pressed[75] = vq::pressed[77] = 0;
+  vq::pressed[vq::kLeft] = vq::pressed[vq::kRight] = 0;
 }
 
 TEST_F(Surface, HeldRightArrowThroughTheKeyboardKeepsTheHeadingDrifting) {

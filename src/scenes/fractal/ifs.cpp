@@ -28,7 +28,6 @@ float dv = 0, ddv = 0;
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr uint8_t kF1 = 0x3B, kLeft = 0x4B, kRight = 0x4D;
 
 // The low byte of a whole angle, however far the spin has wound it.
 int angle(float a) {

@@ -61,8 +61,8 @@ void surface() {
     model.cam[0].angle = uint16_t(trunc32(surfv));
     model.draw();
     model.newpage();
-    if (pressed[75]) surfddv -= 0.5f;
-    if (pressed[77]) surfddv += 0.5f;
+    if (pressed[kLeft]) surfddv -= 0.5f;
+    if (pressed[kRight]) surfddv += 0.5f;
     surfdv += surfddv;
   } while (uint32_t(timer.elapsed(musicstart, now)) < uint32_t(timeline::kSurfaceEnd));
 

@@ -82,9 +82,9 @@ void eye() {
         total > 0 ? float(timer.elapsed(estart, uint32_t(timer.readtimer()))) / float(total) : 1.0f;
     zoomfac = zoomf(pro);
     vin += dvin;
-    dvin += float(pressed[72] - pressed[80]) / 100;
-    if (pressed[75]) zoomfac *= 1.01f;
-    if (pressed[77]) zoomfac /= 1.01f;
+    dvin += float(pressed[kUp] - pressed[kDown]) / 100;
+    if (pressed[kLeft]) zoomfac *= 1.01f;
+    if (pressed[kRight]) zoomfac /= 1.01f;
     vin += 0.02f;
     visvox(eye.ptr, vin, screenseg, 1);
     drawtitle(screenseg, tittel.ptr, pro);

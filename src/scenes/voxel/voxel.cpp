@@ -83,12 +83,12 @@ void voxel() {
       const float zfac = 1 + (pro - 0.9f) * 150;
       zoomfac = start_zoom * zfac * zfac;
     }
-    if (pressed[59]) pixsize = 1;
-    if (pressed[60]) pixsize = 2;
+    if (pressed[kF1]) pixsize = 1;
+    if (pressed[kF2]) pixsize = 2;
     voypos = ypos >> 8;
     voxpos = xpos;
     if (pro > 0.8f) vin += (pro - 0.8f) * 4.6f * float(sretn);
-    dvin += float(pressed[77] - pressed[75]) * 0.007f;
+    dvin += float(pressed[kRight] - pressed[kLeft]) * 0.007f;
     vin += dvin;
     if (dypos > 512) dypos = 512;
     if (timer.elapsed(musicstart, now) < flight_from) dypos = 0;
@@ -108,7 +108,7 @@ void voxel() {
     makestrip(height.ptr, int16_t(voypos2 + 255), pro);
     colorstrip(height.ptr, color.ptr, uint8_t(voypos2 + 252));
     colorstrip(height.ptr, color.ptr, uint8_t(voypos2 + 253));
-    alt += float(pressed[72] - pressed[80]) * 2;
+    alt += float(pressed[kUp] - pressed[kDown]) * 2;
     voypos2 = uint16_t(voypos2 + dypos / 256);
 
     const uint8_t xx = uint8_t((xpos >> 8) + 4);
