@@ -12,7 +12,7 @@
 
 namespace {
 
-using vqtest::scroller::data_bytes;
+using vqtest::scroller::data;
 using vqtest::scroller::Design;
 
 int luma(const std::vector<uint8_t>& pal, int i) {
@@ -21,7 +21,7 @@ int luma(const std::vector<uint8_t>& pal, int i) {
 }
 
 TEST(ScrollerData, TwoFireRampsOnBlackAndTheTilesAboveThem) {
-  const auto pal = data_bytes("VELQUARY.104"), tiles = data_bytes("VELQUARY.101");
+  const auto pal = data("VELQUARY.104"), tiles = data("VELQUARY.101");
   ASSERT_EQ(pal.size(), vq::datafile::flamepal.size);
   ASSERT_EQ(tiles.size(), vq::datafile::tiles.size);
   EXPECT_EQ(luma(pal, 0), 0) << "dead fire is black";

@@ -5,20 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "support/fixture.h"
+#include "picture/picture_support.h"
 
 namespace vqtest::scroller {
 
-inline std::vector<uint8_t> data_bytes(const char* name) {
-  const std::string s = read_file(data_dir() + "/" + name);
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
+using picture::data;
 
 struct Design {
-  std::vector<uint8_t> tiles = data_bytes("VELQUARY.101");
+  std::vector<uint8_t> tiles = data("VELQUARY.101");
   std::vector<uint8_t> font;  // 28 glyphs x 15 lines x 15 cells
   Design() {
-    const std::vector<uint8_t> raw = data_bytes("VELQUARY.103");
+    const std::vector<uint8_t> raw = data("VELQUARY.103");
     for (size_t row = 0; row < 420 && row * 19 + 16 <= raw.size(); ++row)
       font.insert(font.end(), raw.begin() + long(row * 19 + 1), raw.begin() + long(row * 19 + 16));
   }
