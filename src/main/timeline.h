@@ -10,6 +10,10 @@ namespace vq::timeline {
 constexpr int32_t kMorphEnd = 21000;
 constexpr int32_t kEyeBegin = 26600;
 constexpr int32_t kEyeEnd = 47500;
+// The scroller begins when the eye's ending is over: at 47,769 on vlb and pci, with its first
+// bricks on screen at 47,852 (isa16 begins at 47,819, isa8 at 47,911). Its music begins here,
+// within 0.05 s of both on vlb.
+constexpr int32_t kFlameBegin = 47800;
 constexpr int kFlameFrames = 929;  // the scroller is paced by the retrace, not the clock
 // Where those retraces end when the scroller follows the eye's ending (measured on vlb and
 // pci; isa16 ends 0.08 s later, isa8 0.2 s): the music after it begins here.

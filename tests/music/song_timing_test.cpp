@@ -21,7 +21,7 @@ namespace tl = vq::timeline;
 const std::map<std::string, int32_t> kSlots = {{"Dawn", 600},
                                                {"Breath", tl::kMorphEnd},
                                                {"Eye", tl::kEyeBegin},
-                                               {"Flame", tl::kEyeEnd},
+                                               {"Flame", tl::kFlameBegin},
                                                {"Embers", tl::kFlameEnd},
                                                {"Zoom", tl::kZoomBegin},
                                                {"Hover", tl::kZoomEnd},

@@ -519,7 +519,7 @@ Files make_song() {
       {"Dawn", 600, 32, dawn},
       {"Breath", timeline::kMorphEnd, 8, breath},
       {"Eye", timeline::kEyeBegin, 36, eye},
-      {"Flame", timeline::kEyeEnd, 32, flame},
+      {"Flame", timeline::kFlameBegin, 32, flame},
       {"Embers", timeline::kFlameEnd, 8, interlude},
       {"Zoom", timeline::kZoomBegin, 96, zoom},
       {"Hover", timeline::kZoomEnd, 8, hover},
