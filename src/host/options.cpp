@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/keymap.h"
+#include "main/timeline.h"
 #include "pc/computer.h"
 
 namespace host {
@@ -27,6 +28,16 @@ bool parse_uint(const std::string& s, uint64_t lo, uint64_t hi, uint64_t& out) {
   return out >= lo && out <= hi;
 }
 
+// A time in seconds, or the name of a scene: where its slot begins, or ends.
+bool parse_time_or_scene(const std::string& s, bool end, double& out) {
+  for (const vq::timeline::Slot& slot : vq::timeline::kSlots)
+    if (s == slot.name) {
+      out = (end ? slot.end : slot.begin) / 1000.0;
+      return true;
+    }
+  return parse_seconds(s, out);
+}
+
 }  // namespace
 
 std::string usage() {
@@ -46,8 +57,9 @@ std::string usage() {
          "  --shot T:FILE.png       save the displayed picture at song time T (repeatable)\n"
          "  --picture T:FILE.png    the same as colour indices and palette, one pixel per\n"
          "                          emulated pixel (repeatable)\n"
-         "  --quit-after T          end the run at song time T\n"
-         "  --start T               run as fast as possible up to song time T\n"
+         "  --quit-after T|NAME     end the run at song time T, or where scene NAME ends\n"
+         "  --start T|NAME          run as fast as possible up to song time T, or to where\n"
+         "                          scene NAME begins\n"
          "  --trace FILE            JSON lines of machine events\n"
          "  --wav FILE              write the audio\n"
          "  --record FILE           write a video with sound\n"
@@ -62,7 +74,8 @@ std::string usage() {
          "                          pictures were composed on the real clock\n"
          "\n"
          "Times T and HOLD are seconds of song time (decimals allowed); song time 0 is the start\n"
-         "of the first scene.\n"
+         "of the first scene. Scene names: morph, eye, flamscrl, zoom, voxel, ifs, dune,\n"
+         "surface.\n"
          "\n"
          "Keys: Alt+Enter full screen, Ctrl+F5 screenshot (capture/imageNNNN.png), Pause pause;\n"
          "arrows and F1-F10 steer some scenes.\n";
@@ -137,7 +150,9 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
       o.scale = int(n);
     } else if (a == "--quit-after" || a == "--start") {
       double s;
-      if (!value() || !parse_seconds(v, s)) return a + " takes a time in seconds";
+      if (!value() || !parse_time_or_scene(v, a == "--quit-after", s))
+        return a + " takes a time in seconds or a scene's name (morph, eye, flamscrl, zoom, " +
+               "voxel, ifs, dune, surface)";
       (a == "--start" ? o.start : o.quit_after) = s;
     } else if (a == "--shot" || a == "--picture") {
       const size_t colon = value() ? v.find(':') : std::string::npos;

@@ -29,4 +29,21 @@ constexpr int32_t kSurfaceEnd = 325200;
 constexpr int32_t kSurfaceHold = 1000;  // the last frame stays this long
 constexpr int32_t kShowEnd = kSurfaceEnd + kSurfaceHold;
 
+// Each scene's slot, by the name its trace events carry: where it begins and ends on the song
+// clock. The scroller's is where its retraces lie on the default machine.
+struct Slot {
+  const char* name;
+  int32_t begin, end;
+};
+constexpr Slot kSlots[] = {
+    {"morph", 0, kMorphEnd},
+    {"eye", kEyeBegin, kEyeEnd},
+    {"flamscrl", kFlameBegin, kFlameEnd},
+    {"zoom", kZoomBegin, kZoomEnd},
+    {"voxel", kZoomEnd, kVoxelEnd},
+    {"ifs", kIfsBegin, kIfsEnd},
+    {"dune", kIfsEnd, kDuneEnd},
+    {"surface", kDuneEnd, kShowEnd},
+};
+
 }  // namespace vq::timeline

@@ -95,6 +95,20 @@ TEST(Cli, ShotIsAFourToThreePictureAndPictureItsIndicesAndPalette) {
   EXPECT_EQ(wrong, 0);
 }
 
+// A scene by name: the run starts where its slot begins and ends where it ends.
+TEST(Cli, OneSceneByName) {
+  vqtest::TempDir tmp;
+  const auto r = run_cli({"--headless", "--start", "eye", "--quit-after", "eye", "--shot",
+                          "26.7:" + tmp.file("e.png"), "--trace", tmp.file("t")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto evs = read_trace(tmp.file("t"));
+  ASSERT_FALSE(evs.empty());
+  EXPECT_NEAR(std::stod(evs.back().field("song")), 47500, 20);
+  for (const Event& e : evs) EXPECT_NE(e.field("name"), "\"flamscrl\"");
+  host::Image img;
+  EXPECT_TRUE(host::read_png(tmp.file("e.png"), img));
+}
+
 TEST(Cli, TooLittleMemoryEndsWithTheMessageAndStatus1) {
   vqtest::TempDir tmp;
   const auto r = run_cli({"--headless", "--memory", "16", "--trace", tmp.file("t")});
