@@ -11,15 +11,12 @@
 #include <cstring>
 
 #include "host/yuv.h"
-#include "main/timeline.h"
 
 extern char** environ;
 
 namespace host {
 
 namespace {
-
-constexpr double kSongLength = vq::timeline::kShowEnd / 1000.0;  // seconds, for the progress bar
 
 // Runs a program with arguments (no shell); stdin from `in_fd` (or /dev/null), stdout and
 // stderr quiet, in a process group of its own, so that Ctrl+C in the terminal reaches only
@@ -118,7 +115,12 @@ void Recorder::emit(const Job& j) {
   }
 }
 
-void Recorder::frame(const pc::Picture& p, uint64_t t_ns, double song_s) {
+void Recorder::begin_at(uint64_t t_ns) {
+  begin_ns_ = t_ns;
+  next_frame_ = t_ns;
+}
+
+void Recorder::frame(const pc::Picture& p, uint64_t t_ns) {
   // Each output frame shows the picture that was on screen at its moment.
   uint64_t frames = 0;
   while (last_ && next_frame_ <= t_ns) {
@@ -127,21 +129,11 @@ void Recorder::frame(const pc::Picture& p, uint64_t t_ns, double song_s) {
   }
   if (frames) encoder_->post(Job{last_, frames});
   last_ = std::make_shared<const pc::Picture>(p);
-  if (song_s - last_progress_ >= 0.5 || song_s < last_progress_) {
-    last_progress_ = song_s;
-    const int width = 40;
-    int filled = int(song_s / kSongLength * width);
-    filled = filled < 0 ? 0 : filled > width ? width : filled;
-    std::fprintf(stderr, "\rrecording [%s%s] %6.1f s", std::string(size_t(filled), '#').c_str(),
-                 std::string(size_t(width - filled), '.').c_str(), song_s);
-    std::fflush(stderr);
-  }
 }
 
 bool Recorder::finish(const std::string& wav, std::string& err) {
   if (last_) encoder_->post(Job{last_, 1});
   encoder_->drain();
-  std::fprintf(stderr, "\n");
   close(fd_);
   fd_ = -1;
   const bool video_ok = wait_ok(pid_) && !failed_;
@@ -152,7 +144,15 @@ bool Recorder::finish(const std::string& wav, std::string& err) {
     return false;
   }
   std::vector<std::string> mux{"ffmpeg", "-y", "-loglevel", "error", "-i", video_};
-  if (!wav.empty()) mux.insert(mux.end(), {"-i", wav});
+  if (!wav.empty()) {
+    // The sound was written from the start of the run: the video's part of it begins later.
+    if (begin_ns_) {
+      char at[32];
+      std::snprintf(at, sizeof at, "%.9f", double(begin_ns_) / 1e9);
+      mux.insert(mux.end(), {"-ss", at});
+    }
+    mux.insert(mux.end(), {"-i", wav});
+  }
   mux.insert(mux.end(), {"-c:v", "copy"});
   if (!wav.empty()) mux.insert(mux.end(), {"-c:a", "aac", "-b:a", "192k"});
   mux.push_back(out_);

@@ -23,8 +23,11 @@ class Recorder {
   static std::unique_ptr<Recorder> start(const std::string& out, int scale, std::string& err);
   ~Recorder();
 
-  // Machine thread: a picture composed at machine time `t_ns`; `song_s` drives the progress bar.
-  void frame(const pc::Picture& p, uint64_t t_ns, double song_s);
+  // Machine thread: the video begins at machine time `t_ns`, and its sound with it (a run
+  // that starts late). Without it both begin at the start of the run.
+  void begin_at(uint64_t t_ns);
+  // Machine thread: a picture composed at machine time `t_ns`.
+  void frame(const pc::Picture& p, uint64_t t_ns);
   // Ends the video and muxes it with `wav` (empty: no sound) into the output file.
   bool finish(const std::string& wav, std::string& err);
 
@@ -47,9 +50,9 @@ class Recorder {
   int fd_ = -1;
   bool failed_ = false;  // encoder thread until finish()
   uint64_t next_frame_ = 0;
+  uint64_t begin_ns_ = 0;  // where the video begins in the run's sound
   std::shared_ptr<const pc::Picture> last_;
   std::vector<uint8_t> yuv_;  // encoder thread
-  double last_progress_ = -1;
   std::unique_ptr<Worker<Job>> encoder_;
 };
 

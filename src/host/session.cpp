@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -15,12 +16,14 @@
 #include "host/ending.h"
 #include "host/keymap.h"
 #include "host/png.h"
+#include "host/progress.h"
 #include "host/realtime.h"
 #include "host/record.h"
 #include "host/stats.h"
 #include "host/synth.h"
 #include "host/window.h"
 #include "main/program.h"
+#include "main/timeline.h"
 #include "pc/computer.h"
 
 #ifndef VQ_DEFAULT_DATA_DIR
@@ -76,6 +79,7 @@ struct Sinks : pc::HostSinks {
   std::function<bool()> wants;
   std::function<void(const pc::Picture&)> frame;
   std::function<void()> each_retrace;
+  std::function<void()> before_text;
   Audio* audio = nullptr;
 
   bool wants_picture() override { return wants && wants(); }
@@ -87,6 +91,10 @@ struct Sinks : pc::HostSinks {
   }
   void midi(uint64_t t_ns, const pc::MidiCall& c) override {
     if (audio) audio->midi_call(t_ns, c);
+  }
+  void text(std::string_view s) override {
+    if (before_text) before_text();
+    pc::HostSinks::text(s);
   }
 };
 
@@ -108,6 +116,7 @@ int run_session(const Options& o) {
   cfg.data_dir = resolve_data_dir(o);
 
   std::unique_ptr<Recorder> recorder;
+  std::unique_ptr<Progress> progress;
   if (!o.record.empty()) {
     std::string err;
     recorder = Recorder::start(o.record, o.scale, err);
@@ -115,6 +124,9 @@ int run_session(const Options& o) {
       std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
       return 2;
     }
+    const double show_end = vq::timeline::kShowEnd / 1000.0;
+    progress = std::make_unique<Progress>(
+        o.start.value_or(0.0), o.quit_after ? std::min(*o.quit_after, show_end) : show_end);
   }
   std::unique_ptr<Window> window;
   if (!o.headless && !recorder) {
@@ -187,7 +199,7 @@ int run_session(const Options& o) {
   };
   // Pictures are composed only for what takes them: the window, the recording, a shot due.
   sinks.wants = [&] {
-    if (window || recorder) return true;
+    if (window || (recorder && started)) return true;
     for (size_t i = 0; i < o.shots.size(); ++i)
       if (shot_due(i)) return true;
     return false;
@@ -205,8 +217,14 @@ int run_session(const Options& o) {
       }
     }
     if (window) window->submit(p);
-    if (recorder)
-      recorder->frame(p, computer.now_ns(), computer.song_units() ? song_seconds() : 0.0);
+    if (recorder && started) {
+      recorder->frame(p, computer.now_ns());
+      progress->update(computer.song_units() ? song_seconds() : 0.0);
+    }
+  };
+  // The program's text on a line of its own, not after the progress bar.
+  sinks.before_text = [&] {
+    if (progress) progress->break_line(computer.song_units() ? song_seconds() : 0.0);
   };
   sinks.each_retrace = [&] {
     if (o.stats) {
@@ -224,6 +242,7 @@ int run_session(const Options& o) {
         computer.set_time_source(real_time);
       }
       if (audio) audio->unmute(computer.now_ns());
+      if (recorder) recorder->begin_at(computer.now_ns());
     }
     if (window) controls.deliver();
   };
@@ -253,6 +272,7 @@ int run_session(const Options& o) {
       host_status = 2;
     }
     if (recorder) {
+      progress->end(computer.song_units() ? song_seconds() : 0.0);
       std::string err;
       const bool muxed = recorder->finish(wav, err);
       if (o.wav.empty()) std::remove(wav.c_str());
