@@ -29,7 +29,7 @@ void switch_to(Machine* m) {
 }  // namespace
 
 namespace detail {
-thread_local constinit VideoFast video_fast;
+thread_local constinit VideoFast video_fast [[gnu::tls_model("local-exec")]];
 
 void vwrite_slow(uint16_t off, uint8_t v) {
   attached().vwrite_then_grant(off, v);

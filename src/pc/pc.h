@@ -78,7 +78,9 @@ struct VideoFast {
   Kind kind = kAllPlanes;
 };
 // The calling thread's: its attached machine grants the bytes on that thread.
-extern thread_local constinit VideoFast video_fast;
+// Local-exec: the program is one executable, and the linker relaxation of the initial-exec
+// form leaves a null check after it reading stale flags (a sanitizer build misfires).
+extern thread_local constinit VideoFast video_fast [[gnu::tls_model("local-exec")]];
 void vwrite_slow(uint16_t off, uint8_t v);
 // A machine going away: it is attached no longer, and nothing reaches it.
 void machine_gone(Machine* m);
