@@ -2,6 +2,7 @@
 // loop over as many bytes as the show writes to video memory), scene by scene; and the
 // program's own --wav and --record, as times real time.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -118,5 +119,43 @@ void BM_ShowHeadless(benchmark::State& state) {
   for (auto _ : state) headless(state);
 }
 BENCHMARK(BM_ShowHeadless)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The program itself, as a user runs it: song seconds written per second of the wall clock.
+// The file the option writes goes to a folder of its own.
+double times_real_time(const std::string& option, const std::string& file, const std::string& more,
+                       benchmark::State& state) {
+  char dir[] = "/tmp/vq-show-bench-XXXXXX";
+  if (!mkdtemp(dir)) {
+    state.SkipWithError("no temporary folder");
+    return 0;
+  }
+  const std::string out = std::string(dir) + "/" + file;
+  const std::string cmd = std::string(VQ_BINARY_DIR) + "/velvetquarry --data " + VQ_BINARY_DIR +
+                          "/data -GUS " + option + " " + out + " " + more + " >/dev/null 2>&1";
+  const auto t0 = std::chrono::steady_clock::now();
+  const int status = std::system(cmd.c_str());
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::remove(out.c_str());
+  rmdir(dir);
+  if (status != 0) {
+    state.SkipWithError(("failed: " + cmd).c_str());
+    return 0;
+  }
+  // The show, from power-on to its end: the farewell comes at the end of the song's hold.
+  const double show_s = (tl::kShowEnd + 1000.0) / 1000.0 * 0.9972;
+  return wall > 0 ? show_s / wall : 0;
+}
+
+void BM_ShowWav(benchmark::State& state) {
+  for (auto _ : state)
+    state.counters["times_real_time"] = times_real_time("--headless --wav", "s.wav", "", state);
+}
+BENCHMARK(BM_ShowWav)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_ShowRecord(benchmark::State& state) {
+  for (auto _ : state)
+    state.counters["times_real_time"] = times_real_time("--record", "s.mp4", "--scale 2", state);
+}
+BENCHMARK(BM_ShowRecord)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

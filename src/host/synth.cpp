@@ -55,6 +55,26 @@ bool looks_like_soundfont(const std::string& path, std::string& err) {
   return true;
 }
 
+bool Synth::Group::load(const std::string& soundfont) {
+  settings = new_fluid_settings();
+  fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
+  // Each group renders on one thread at a time: no worker threads, no locking.
+  fluid_settings_setint(settings, "synth.cpu-cores", 1);
+  fluid_settings_setint(settings, "synth.threadsafe-api", 0);
+  fluid_settings_setnum(settings, "synth.gain", 0.26);
+  fluid_settings_setint(settings, "synth.polyphony", 128);
+  synth = new_fluid_synth(settings);
+  return synth && fluid_synth_sfload(synth, soundfont.c_str(), 1) != FLUID_FAILED;
+}
+
+void Synth::Group::render(int frames) {
+  if (int(left.size()) < frames) {
+    left.resize(size_t(frames));
+    right.resize(size_t(frames));
+  }
+  fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
+}
+
 std::unique_ptr<Synth> Synth::create(const std::string& soundfont, std::string& err) {
   // FluidSynth's own chatter (missing presets and the like) is not the user's business.
   // Its errors too: the host says in one line what failed.
@@ -62,52 +82,78 @@ std::unique_ptr<Synth> Synth::create(const std::string& soundfont, std::string& 
     fluid_set_log_function(level, quiet_log, nullptr);
   if (!looks_like_soundfont(soundfont, err)) return nullptr;
   std::unique_ptr<Synth> s(new Synth);
-  s->settings_ = new_fluid_settings();
-  fluid_settings_setnum(s->settings_, "synth.sample-rate", kSampleRate);
-  // Rendering happens on the caller's thread only: no worker threads, no locking.
-  fluid_settings_setint(s->settings_, "synth.cpu-cores", 1);
-  fluid_settings_setint(s->settings_, "synth.threadsafe-api", 0);
-  fluid_settings_setnum(s->settings_, "synth.gain", 0.26);
-  fluid_settings_setint(s->settings_, "synth.polyphony", 128);
-  s->synth_ = new_fluid_synth(s->settings_);
-  if (!s->synth_ || fluid_synth_sfload(s->synth_, soundfont.c_str(), 1) == FLUID_FAILED) {
-    err = "cannot load the SoundFont " + soundfont;
-    return nullptr;
-  }
+  // One after the other: the groups share FluidSynth's cache of the file's samples, which
+  // loads side by side corrupt.
+  for (Group& g : s->groups_)
+    if (!g.load(soundfont)) {
+      err = "cannot load the SoundFont " + soundfont;
+      return nullptr;
+    }
+  for (int h = 1; h < kGroups; ++h) s->helpers_.emplace_back([p = s.get()] { p->serve(); });
   return s;
 }
 
 Synth::~Synth() {
-  if (synth_) delete_fluid_synth(synth_);
-  if (settings_) delete_fluid_settings(settings_);
+  {
+    std::lock_guard lk(mu_);
+    quit_ = true;
+  }
+  asked_.notify_all();
+  for (std::thread& t : helpers_) t.join();
+  for (Group& g : groups_) {
+    if (g.synth) delete_fluid_synth(g.synth);
+    if (g.settings) delete_fluid_settings(g.settings);
+  }
+}
+
+void Synth::serve() {
+  std::unique_lock lk(mu_);
+  for (;;) {
+    asked_.wait(lk, [&] { return quit_ || next_ < kGroups; });
+    if (quit_) return;
+    claim_and_render(lk);
+  }
+}
+
+void Synth::claim_and_render(std::unique_lock<std::mutex>& lk) {
+  while (next_ < kGroups) {
+    Group& g = groups_[size_t(next_++)];
+    const int frames = frames_;
+    lk.unlock();
+    g.render(frames);
+    lk.lock();
+    if (--left_ == 0) done_.notify_one();
+  }
 }
 
 void Synth::message(uint8_t status, uint8_t d1, uint8_t d2) {
+  // Between render calls every helper is waiting, so the caller may reach its group.
   const int chan = status & 0x0F;
+  _fluid_synth_t* synth = groups_[size_t(chan % kGroups)].synth;
   switch (status & 0xF0) {
     case 0x80:
-      fluid_synth_noteoff(synth_, chan, d1);
+      fluid_synth_noteoff(synth, chan, d1);
       break;
     case 0x90:
       if (d2)
-        fluid_synth_noteon(synth_, chan, d1, d2);
+        fluid_synth_noteon(synth, chan, d1, d2);
       else
-        fluid_synth_noteoff(synth_, chan, d1);
+        fluid_synth_noteoff(synth, chan, d1);
       break;
     case 0xA0:
-      fluid_synth_key_pressure(synth_, chan, d1, d2);
+      fluid_synth_key_pressure(synth, chan, d1, d2);
       break;
     case 0xB0:
-      fluid_synth_cc(synth_, chan, d1, d2);
+      fluid_synth_cc(synth, chan, d1, d2);
       break;
     case 0xC0:
-      fluid_synth_program_change(synth_, chan, d1);
+      fluid_synth_program_change(synth, chan, d1);
       break;
     case 0xD0:
-      fluid_synth_channel_pressure(synth_, chan, d1);
+      fluid_synth_channel_pressure(synth, chan, d1);
       break;
     case 0xE0:
-      fluid_synth_pitch_bend(synth_, chan, d1 | (d2 << 7));
+      fluid_synth_pitch_bend(synth, chan, d1 | (d2 << 7));
       break;
     default:
       break;
@@ -115,13 +161,25 @@ void Synth::message(uint8_t status, uint8_t d1, uint8_t d2) {
 }
 
 void Synth::render(int16_t* out, int frames) {
-  if (int(left_.size()) < frames) {
-    left_.resize(size_t(frames));
-    right_.resize(size_t(frames));
+  {
+    // Whoever comes first renders the next group: the caller alone when the helpers get no
+    // core, so a busy host costs no more than one synthesizer would.
+    std::unique_lock lk(mu_);
+    frames_ = frames;
+    next_ = 0;
+    left_ = kGroups;
+    asked_.notify_all();
+    claim_and_render(lk);
+    done_.wait(lk, [&] { return left_ == 0; });
   }
-  fluid_synth_write_float(synth_, frames, left_.data(), 0, 1, right_.data(), 0, 1);
   for (int i = 0; i < frames; ++i) {
-    const float l = dc_left_(left_[size_t(i)]), r = dc_right_(right_[size_t(i)]);
+    float l = 0, r = 0;
+    for (const Group& g : groups_) {
+      l += g.left[size_t(i)];
+      r += g.right[size_t(i)];
+    }
+    l = dc_left_(l);
+    r = dc_right_(r);
     out[2 * i] = int16_t(std::lround(std::clamp(l, -1.0f, 1.0f) * 32767.0f));
     out[2 * i + 1] = int16_t(std::lround(std::clamp(r, -1.0f, 1.0f) * 32767.0f));
   }

@@ -1,10 +1,15 @@
-// The synthesizer: FluidSynth with a General MIDI SoundFont, one render thread of its own
-// (the caller's), and a reader that turns the driver's single bytes into channel messages.
+// The synthesizer: FluidSynth with a General MIDI SoundFont, rendered on the caller's thread
+// and helpers of its own, and a reader that turns the driver's single bytes into channel
+// messages.
 #pragma once
 
+#include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/dcblock.h"
@@ -24,8 +29,15 @@ std::string find_soundfont(const std::string& option);
 // Whether `path` is a SoundFont file at all (read only its first bytes); `err` says why not.
 bool looks_like_soundfont(const std::string& path, std::string& err);
 
+// The sixteen channels in groups, each a FluidSynth of its own, rendered side by side on the
+// caller's thread and helpers and summed in a fixed order: every group gets the same render
+// calls in the same order, so the samples are the same on every run however the threads are
+// scheduled. The effects are linear, so the groups' reverb and chorus add up to about those of
+// one synthesizer (the song's WAV differs from one synthesizer's by 43 dB below the music).
 class Synth {
  public:
+  static constexpr int kGroups = 4;  // channel c plays in group c % kGroups
+
   // nullptr with `err` set when the SoundFont cannot be loaded.
   static std::unique_ptr<Synth> create(const std::string& soundfont, std::string& err);
   ~Synth();
@@ -38,10 +50,26 @@ class Synth {
   void render(int16_t* out, int frames);
 
  private:
+  struct Group {
+    _fluid_hashtable_t* settings = nullptr;
+    _fluid_synth_t* synth = nullptr;
+    std::vector<float> left, right;
+    bool load(const std::string& soundfont);
+    void render(int frames);
+  };
   Synth() = default;
-  _fluid_hashtable_t* settings_ = nullptr;
-  _fluid_synth_t* synth_ = nullptr;
-  std::vector<float> left_, right_;
+  void serve();  // a helper thread: renders groups whenever some are left unclaimed
+  // Renders unclaimed groups of the current call until none are left (`lk` on mu_).
+  void claim_and_render(std::unique_lock<std::mutex>& lk);
+
+  std::array<Group, kGroups> groups_;
+  std::vector<std::thread> helpers_;
+  std::mutex mu_;
+  std::condition_variable asked_, done_;
+  int frames_ = 0;      // of the current render call
+  int next_ = kGroups;  // the next group to claim in it
+  int left_ = 0;        // its groups not yet rendered
+  bool quit_ = false;
   DcBlock dc_left_{kDcCutoffHz, kSampleRate}, dc_right_{kDcCutoffHz, kSampleRate};
 };
 

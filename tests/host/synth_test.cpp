@@ -1,0 +1,70 @@
+// The synthesizer's channel groups: a note sounds the same whichever group plays it, and the
+// groups' sum comes out the same in any block sizes.
+#include "host/synth.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vqtest {
+namespace {
+
+const char* kSmallFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+std::unique_ptr<host::Synth> small_synth() {
+  std::string err;
+  auto s = host::Synth::create(kSmallFont, err);
+  EXPECT_TRUE(s) << err;
+  return s;
+}
+
+// A piano note on `chan`, held for a tenth of a second, rendered in blocks of `block`.
+std::vector<int16_t> phrase(host::Synth& s, int chan, int block) {
+  const uint8_t c = uint8_t(chan);
+  s.message(uint8_t(0xC0 | c), 0, 0);
+  s.message(uint8_t(0x90 | c), 60, 100);
+  std::vector<int16_t> out(2 * 8820);
+  for (int done = 0; done < 8820;) {
+    const int n = std::min(block, 8820 - done);
+    if (done <= 4410 && done + n > 4410) {
+      s.render(out.data() + 2 * done, 4410 - done);
+      s.message(uint8_t(0x80 | c), 60, 0);
+      s.render(out.data() + 2 * 4410, done + n - 4410);
+    } else {
+      s.render(out.data() + 2 * done, n);
+    }
+    done += n;
+  }
+  return out;
+}
+
+double power(const std::vector<int16_t>& v) {
+  double p = 0;
+  for (int16_t x : v) p += double(x) * x;
+  return p;
+}
+
+TEST(Synth, ANoteSoundsTheSameInEveryGroup) {
+  auto ref = small_synth();
+  ASSERT_TRUE(ref);
+  const std::vector<int16_t> first = phrase(*ref, 0, 4096);
+  ASSERT_GT(power(first), 1e6);
+  for (int chan = 1; chan < host::Synth::kGroups; ++chan) {
+    auto s = small_synth();
+    EXPECT_EQ(phrase(*s, chan, 4096), first) << "channel " << chan;
+  }
+}
+
+TEST(Synth, SameSamplesInAnyBlockSizes) {
+  auto a = small_synth(), b = small_synth();
+  ASSERT_TRUE(a && b);
+  // Two channels in different groups at once.
+  a->message(0xC1, 0, 0);
+  b->message(0xC1, 0, 0);
+  a->message(0x91, 64, 90);
+  b->message(0x91, 64, 90);
+  EXPECT_EQ(phrase(*a, 2, 4096), phrase(*b, 2, 64));
+}
+
+}  // namespace
+}  // namespace vqtest
