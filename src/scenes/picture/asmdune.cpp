@@ -1,6 +1,7 @@
 #include "scenes/picture/asmdune.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pc/pc.h"
 
@@ -44,16 +45,21 @@ void makeplasma() {
 }
 
 void drawrelieff() {
+  const uint8_t* const light = dune_light;
+  const uint16_t plus = duneplus;
   for (uint16_t y = 0; y < 200; ++y) {
     const uint8_t* row = dune_buffer + y * kPitch;
     uint8_t line[320];
     for (uint16_t x = 0; x < 320; x += 2) {
-      const uint8_t lo = dune_light[row[x + 2] << 8 | row[x]];
-      const uint8_t hi = dune_light[row[x + 3] << 8 | row[x + 1]];
+      // Heights x to x + 3 in one load (little-endian): each shade takes a height and the
+      // one two to its right.
+      uint32_t h;
+      std::memcpy(&h, row + x, 4);
+      const uint8_t lo = light[(h >> 8 & 0xFF00) | (h & 0xFF)];
+      const uint8_t hi = light[(h >> 16 & 0xFF00) | (h >> 8 & 0xFF)];
       // One 16-bit sum per pair: a carry out of the low byte reaches the high byte.
-      const uint16_t pair = uint16_t((lo | hi << 8) + duneplus);
-      line[x] = uint8_t(pair);
-      line[x + 1] = uint8_t(pair >> 8);
+      const uint16_t pair = uint16_t((lo | hi << 8) + plus);
+      std::memcpy(line + x, &pair, 2);
     }
     pc::vwrite_run(uint16_t(320 * y), line, 320);  // the row as its word stores, in order
   }
