@@ -81,6 +81,32 @@ std::string usage() {
          "arrows and F1-F10 steer some scenes.\n";
 }
 
+namespace {
+// A switch as the program compares it: '-' first, the rest with lower case letters raised.
+std::string as_program_reads(std::string a) {
+  if (a.empty()) return a;
+  a[0] = '-';
+  for (size_t i = 1; i < a.size(); ++i)
+    if (static_cast<signed char>(a[i]) > 'Z') a[i] = char(a[i] - 32);
+  return a;
+}
+}  // namespace
+
+bool program_shows_speed(const std::vector<std::string>& program_args) {
+  for (const std::string& a : program_args) {
+    const std::string s = as_program_reads(a);
+    if (s == "-FINDSPEED" || s == "-SPEED" || s == "-S") return true;
+  }
+  return false;
+}
+
+bool program_plays_song(const std::vector<std::string>& program_args) {
+  if (program_shows_speed(program_args)) return false;
+  for (const std::string& a : program_args)
+    if (as_program_reads(a) == "-GUS") return true;
+  return false;
+}
+
 std::optional<std::string> parse_options(const std::vector<std::string>& args, Options& o) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string a = args[i];

@@ -46,4 +46,9 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
 
 std::string usage();
 
+// The program's own reading of its switches (any case, any first character): whether it will
+// play its song (-GUS, and no speed switch, which ends the run before the song).
+bool program_plays_song(const std::vector<std::string>& program_args);
+bool program_shows_speed(const std::vector<std::string>& program_args);
+
 }  // namespace host

@@ -172,7 +172,11 @@ int run_session(const Options& o) {
       std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
       return 2;
     }
-  }
+  }  // The program sounds its song only when asked: say so where it could have been heard.
+  const bool could_sound = (audio && audio->has_device()) || !wav.empty();
+  if (could_sound && !program_plays_song(o.program_args) && !program_shows_speed(o.program_args))
+    std::fprintf(stderr,
+                 "velvetquarry: no music in this run: the program plays its song only with -GUS\n");
 
   // Scripted keys go in on the song clock: on the virtual clock at the exact tick.
   const auto song_units_of = [](double seconds) {

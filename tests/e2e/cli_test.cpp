@@ -192,3 +192,34 @@ TEST(Cli, WhatTheRunCouldNotDoIsSaid) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the song could be heard but the program was not asked to play it, one line says so.
+TEST(Cli, ARunThatCouldSoundWithoutGusSaysSo) {
+  struct Case {
+    std::vector<std::string> args;
+    bool hint;
+  };
+  vqtest::TempDir tmp;
+  const std::string wav = tmp.file("a.wav");
+  const Case cases[] = {
+      {{"--wav", wav}, true},
+      {{"--wav", wav, "/gus"}, false},        // the program's own spellings
+      {{"--wav", wav, "-GUS", "-S"}, false},  // the speed display ends before the song
+      {{}, false},                            // nothing to hear
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--headless", "--quit-after", "0.5"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = run_cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const size_t at = r.err.find("only with -GUS");
+    EXPECT_EQ(at != std::string::npos, c.hint) << r.err;
+    if (c.hint) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+  }
+}
+
+}  // namespace
