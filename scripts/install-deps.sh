@@ -17,8 +17,8 @@ PACKAGES=(
   libsdl2-dev libfluidsynth-dev libpng-dev libgtest-dev libbenchmark-dev
   # running: General MIDI SoundFonts (the default and the small one the tests use)
   fluid-soundfont-gm timgm6mb-soundfont
-  # tests: recording, the song file's peers, a display for the window's tests
-  ffmpeg midicsv abcmidi xvfb
+  # tests: recording, the song file's peers, a display for the window's tests and its keys
+  ffmpeg midicsv abcmidi xvfb xdotool
   "$@"
 )
 

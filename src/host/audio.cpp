@@ -155,15 +155,7 @@ void Audio::midi_call(uint64_t t_ns, const pc::MidiCall& c) {
   }
   if (c.function == pc::kMidiReset && instruments_ && !muted_) {
     // The driver's reset lets every note go; their release rings on.
-    for (uint8_t ch = 0; ch < 16; ++ch) {
-      const uint8_t off[3] = {uint8_t(0xB0 | ch), 123, 0};
-      if (dev_)
-        queue(t_ns, off);
-      else {
-        render_to(frame_of(t_ns));
-        send(off);
-      }
-    }
+    notes_off(t_ns, 123);
     return;
   }
   if (c.function != pc::kMidiByte || !reader_.feed(uint8_t(c.cx))) return;
@@ -177,6 +169,23 @@ void Audio::midi_call(uint64_t t_ns, const pc::MidiCall& c) {
   }
   render_to(frame_of(t_ns));
   send(msg);
+}
+
+void Audio::notes_off(uint64_t t_ns, uint8_t controller) {
+  for (uint8_t ch = 0; ch < 16; ++ch) {
+    const uint8_t off[3] = {uint8_t(0xB0 | ch), controller, 0};
+    if (dev_)
+      queue(t_ns, off);
+    else {
+      render_to(frame_of(t_ns));
+      send(off);
+    }
+  }
+}
+
+void Audio::mute(uint64_t t_ns) {
+  if (instruments_ && !muted_) notes_off(t_ns, 120);  // all sound off: no release either
+  muted_ = true;
 }
 
 void Audio::unmute(uint64_t t_ns) {

@@ -41,6 +41,9 @@ class Audio {
   void midi_call(uint64_t t_ns, const pc::MidiCall& c);
   // Machine thread: notes sound from machine time `t_ns` on.
   void unmute(uint64_t t_ns);
+  // Machine thread: every note stops at machine time `t_ns`, and none sounds until unmute()
+  // (the machine is started again).
+  void mute(uint64_t t_ns);
   // Machine thread, after the run: the rest of the audio up to `t_ns`, then either the
   // release of the last notes to silence (`natural_end`) or a short fade, and the file closed.
   bool finish(uint64_t t_ns, bool natural_end);
@@ -68,6 +71,8 @@ class Audio {
   // Offline, on the machine thread: hands the work to the synthesizer's thread.
   void render_to(uint64_t frame);
   void send(const uint8_t* msg);
+  // A control change to every channel at `t_ns` (123: all notes off, 120: all sound off).
+  void notes_off(uint64_t t_ns, uint8_t controller);
   // Offline, on the synthesizer's thread.
   void run(const Job& j);
   void render_now(uint64_t frame, Synth* synth);

@@ -77,8 +77,9 @@ std::string usage() {
          "of the first scene. Scene names: morph, eye, flamscrl, zoom, voxel, ifs, dune,\n"
          "surface.\n"
          "\n"
-         "Keys: Alt+Enter full screen, Ctrl+F5 screenshot (capture/imageNNNN.png), Pause pause;\n"
-         "arrows and F1-F10 steer some scenes.\n";
+         "Keys: Alt+Enter full screen, Ctrl+F5 screenshot (capture/imageNNNN.png), Pause pause,\n"
+         "Ctrl+PgDn and Ctrl+PgUp the next and the previous scene, Ctrl+Q end; arrows and F1-F10\n"
+         "steer some scenes.\n";
 }
 
 namespace {

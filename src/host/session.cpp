@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/audio.h"
@@ -43,36 +44,81 @@ std::string resolve_data_dir(const Options& o) {
   return ".";
 }
 
-// The window's keys, pause and close, handed to the machine on its own thread at each frame.
+// The window's keys, pause, close and scene steps, handed to the machine on its own thread at
+// each frame. A scene step starts the machine again, so the machine the keys go to changes.
 class Controls : public WindowLink {
  public:
-  Controls(pc::Computer& pc, RealTime& clock) : pc_(pc), clock_(clock) {}
+  explicit Controls(RealTime& clock) : clock_(clock) {}
+  // Machine thread: the machine the window now steers (nullptr while it is replaced).
+  void attach(pc::Computer* pc) {
+    std::lock_guard lk(mu_);
+    pc_ = pc;
+    if (pc_ && closed_) pc_->request_end();
+  }
   void key(uint8_t b) override {
     std::lock_guard lk(mu_);
     keys_.push_back(b);
   }
   void pause(bool p) override { clock_.set_paused(p); }
   void close() override {
-    pc_.request_end();
+    std::lock_guard lk(mu_);
+    closed_ = true;
+    if (pc_) pc_->request_end();
     clock_.release();
   }
+  void scene_step(int step) override {
+    std::lock_guard lk(mu_);
+    steps_ += step;
+  }
+  std::string heading_for() override {
+    std::lock_guard lk(mu_);
+    return heading_for_;
+  }
   // Machine thread.
-  void deliver() {
+  void set_heading_for(const std::string& scene) {
+    std::lock_guard lk(mu_);
+    heading_for_ = scene;
+  }
+  bool closed() {
+    std::lock_guard lk(mu_);
+    return closed_;
+  }
+  // Machine thread: the keys typed since the last call go in; returns the scene steps asked
+  // for meanwhile.
+  int deliver() {
     std::vector<uint8_t> keys;
+    int steps;
+    pc::Computer* pc;
     {
       std::lock_guard lk(mu_);
       keys.swap(keys_);
+      steps = std::exchange(steps_, 0);
+      pc = pc_;
     }
-    for (uint8_t b : keys) pc_.post_key(b);
+    if (pc)
+      for (uint8_t b : keys) pc->post_key(b);
     clock_.hold_while_paused();
+    return steps;
   }
 
  private:
-  pc::Computer& pc_;
   RealTime& clock_;
   std::mutex mu_;
+  pc::Computer* pc_ = nullptr;
   std::vector<uint8_t> keys_;
+  int steps_ = 0;
+  bool closed_ = false;
+  std::string heading_for_;
 };
+
+// The scene whose slot holds song second `s` (the last to begin at or before it), or -1
+// before the first.
+int scene_at(double s) {
+  int at = -1;
+  for (int i = 0; i < int(std::size(vq::timeline::kSlots)); ++i)
+    if (vq::timeline::kSlots[i].begin / 1000.0 <= s + 1e-9) at = i;
+  return at;
+}
 
 // The session's parts, as the machine's sinks.
 struct Sinks : pc::HostSinks {
@@ -142,13 +188,15 @@ int run_session(const Options& o) {
   }
 
   Sinks sinks;
-  pc::Computer computer(cfg, sinks);
-  ending.watch(&computer);
+  // The machine of this run; a scene step in the window powers on another in its place.
+  auto machine = std::make_unique<pc::Computer>(cfg, sinks);
+  pc::Computer* computer = machine.get();
+  ending.watch(computer);
   struct Unwatch {
     Ending& e;
     ~Unwatch() { e.watch(nullptr); }
   } unwatch{ending};
-  if (!o.trace.empty() && !computer.trace_to(o.trace)) {
+  if (!o.trace.empty() && !computer->trace_to(o.trace)) {
     std::fprintf(stderr, "velvetquarry: cannot write the trace file %s\n", o.trace.c_str());
     return 2;
   }
@@ -182,101 +230,144 @@ int run_session(const Options& o) {
   const auto song_units_of = [](double seconds) {
     return int64_t(std::ceil(seconds * 1000.0 - 1e-6));
   };
-  for (const KeyPress& k : o.keys) {
-    for (uint8_t b : set1_bytes(k.scancode, true))
-      computer.schedule_song_key(song_units_of(k.song_seconds), b);
-    for (uint8_t b : set1_bytes(k.scancode, false))
-      computer.schedule_song_key(song_units_of(k.song_seconds + k.hold), b);
-  }
+  const auto schedule_keys = [&] {
+    for (const KeyPress& k : o.keys) {
+      for (uint8_t b : set1_bytes(k.scancode, true))
+        computer->schedule_song_key(song_units_of(k.song_seconds), b);
+      for (uint8_t b : set1_bytes(k.scancode, false))
+        computer->schedule_song_key(song_units_of(k.song_seconds + k.hold), b);
+    }
+  };
+  schedule_keys();
 
   int host_status = 0;
   std::vector<bool> shot_done(o.shots.size(), false);
-  bool started = !o.start.has_value();
-  Controls controls(computer, real_time);
+  // Where the run goes fast on the virtual clock up to: --start, or the scene a step asked for.
+  std::optional<double> start = o.start;
+  bool started = !start.has_value();
+  int heading_for = -1;  // the scene a step asked for, until it is reached
+  bool restart = false;  // this machine ends for a scene step
+  Controls controls(real_time);
+  controls.attach(computer);
   Stats stats;
   const auto song_seconds = [&] {
-    const std::optional<int64_t> song = computer.song_units();
-    return song ? double(*song) / 1000.0 : double(computer.now_ns()) / 1e9;
+    const std::optional<int64_t> song = computer->song_units();
+    return song ? double(*song) / 1000.0 : double(computer->now_ns()) / 1e9;
   };
   const auto shot_due = [&](size_t i) {
-    return !shot_done[i] && computer.song_units() && song_seconds() >= o.shots[i].song_seconds;
+    return !shot_done[i] && computer->song_units() && song_seconds() >= o.shots[i].song_seconds;
   };
   // Pictures are composed only for what takes them: the window, the recording, a shot due.
   sinks.wants = [&] {
-    if (window || (recorder && started)) return true;
+    if ((window || recorder) && started) return true;
     for (size_t i = 0; i < o.shots.size(); ++i)
       if (shot_due(i)) return true;
     return false;
   };
   sinks.frame = [&](const pc::Picture& p) {
     for (size_t i = 0; i < o.shots.size(); ++i) {
-      if (computer.end_requested()) break;
+      if (computer->end_requested()) break;
       if (!shot_due(i)) continue;
       shot_done[i] = true;
       const Shot& s = o.shots[i];
       if (!(s.indexed ? write_indexed_png(s.path, indexed(p)) : write_png(s.path, as_shown(p)))) {
         std::fprintf(stderr, "velvetquarry: cannot write %s\n", o.shots[i].path.c_str());
         host_status = 2;
-        computer.request_end();
+        computer->request_end();
       }
     }
     if (window) window->submit(p);
     if (recorder && started) {
-      recorder->frame(p, computer.now_ns());
-      progress->update(computer.song_units() ? song_seconds() : 0.0);
+      recorder->frame(p, computer->now_ns());
+      progress->update(computer->song_units() ? song_seconds() : 0.0);
     }
   };
   // The program's text on a line of its own, not after the progress bar.
   sinks.before_text = [&] {
-    if (progress) progress->break_line(computer.song_units() ? song_seconds() : 0.0);
+    if (progress) progress->break_line(computer->song_units() ? song_seconds() : 0.0);
   };
   sinks.each_retrace = [&] {
     if (o.stats) {
       if (real && started)
-        stats.picture(computer.now_ns(), real_time.now(), computer.frame_period_ns());
+        stats.picture(computer->now_ns(), real_time.now(), computer->frame_period_ns());
       else
         stats.picture();
     }
     const double seconds = song_seconds();
-    if (o.quit_after && seconds >= *o.quit_after) computer.request_end();
-    if (!started && computer.song_units() && seconds >= *o.start) {
+    if (o.quit_after && seconds >= *o.quit_after) computer->request_end();
+    if (!started && !restart && computer->song_units() && seconds >= *start) {
       started = true;
       if (real) {
-        real_time.start_at(computer.now_ns());
-        computer.set_time_source(real_time);
+        real_time.start_at(computer->now_ns());
+        computer->set_time_source(real_time);
       }
-      if (audio) audio->unmute(computer.now_ns());
-      if (recorder) recorder->begin_at(computer.now_ns());
+      if (audio) audio->unmute(computer->now_ns());
+      if (recorder) recorder->begin_at(computer->now_ns());
+      heading_for = -1;
+      controls.set_heading_for("");
     }
-    if (window) controls.deliver();
+    if (!window) return;
+    const int steps = controls.deliver();
+    if (!steps || (computer->end_requested() && !restart)) return;
+    // A scene step: this machine ends at once and out of sight (its exit path on the virtual
+    // clock, nothing drawn), and the program starts again up to the scene's start.
+    const int from = heading_for >= 0 ? heading_for : scene_at(seconds);
+    const int to = std::max(0, from + steps);
+    if (to >= int(std::size(vq::timeline::kSlots))) return;
+    heading_for = to;
+    restart = true;
+    started = false;
+    controls.set_heading_for(vq::timeline::kSlots[to].name);
+    computer->set_time_source(virtual_time);
+    computer->request_end();
   };
 
   int status = 0;
   std::string fault;
+  bool trace_failed = false;
   auto program = [&] {
     // The host clock reads machine time from the moment the machine starts running, not
     // from before the window and the sound were set up.
-    if (cfg.time == &real_time) real_time.start_at(computer.now_ns());
+    if (cfg.time == &real_time) real_time.start_at(computer->now_ns());
     stats.machine_started();
-    const pc::Computer::Result r = computer.run(vq::run_program, o.program_args);
-    status = r.status;
-    fault = r.fault;
+    for (;;) {
+      const pc::Computer::Result r = computer->run(vq::run_program, o.program_args);
+      status = r.status;
+      fault = r.fault;
+      if (heading_for < 0 || !fault.empty() || controls.closed() || Ending::signal_number()) break;
+      // Power on again and run on the virtual clock, out of sight and unheard, up to the
+      // scene's start; the trace is the first machine's alone.
+      if (!computer->finish_trace()) trace_failed = true;
+      controls.attach(nullptr);
+      ending.watch(nullptr);
+      if (audio) audio->mute(computer->now_ns());
+      pc::MachineConfig again = cfg;
+      again.time = &virtual_time;
+      machine.reset();
+      machine = std::make_unique<pc::Computer>(again, sinks);
+      computer = machine.get();
+      ending.watch(computer);
+      controls.attach(computer);
+      schedule_keys();
+      start = vq::timeline::kSlots[heading_for].begin / 1000.0;
+      restart = false;
+    }
     stats.machine_ended();
   };
   // After the run: the files finished, what was not done said; the process's exit status.
   auto finish = [&] {
     ending.run_ended();
-    const bool natural = !computer.end_requested();
-    if (audio && !audio->finish(computer.now_ns(), natural)) {
+    const bool natural = !computer->end_requested();
+    if (audio && !audio->finish(computer->now_ns(), natural)) {
       std::fprintf(stderr, "velvetquarry: cannot write the audio file %s\n", wav.c_str());
       host_status = 2;
     }
-    if (!computer.finish_trace()) {
+    if (!computer->finish_trace() || trace_failed) {
       std::fprintf(stderr, "velvetquarry: cannot write the trace file %s\n", o.trace.c_str());
       host_status = 2;
     }
     if (recorder) {
-      progress->end(computer.song_units() ? song_seconds() : 0.0);
+      progress->end(computer->song_units() ? song_seconds() : 0.0);
       std::string err;
       const bool muxed = recorder->finish(wav, err);
       if (o.wav.empty()) std::remove(wav.c_str());
@@ -287,14 +378,14 @@ int run_session(const Options& o) {
     }
     if (!fault.empty()) std::fprintf(stderr, "velvetquarry: machine fault: %s\n", fault.c_str());
     if (o.stats) {
-      const std::optional<int64_t> song = computer.song_units();
+      const std::optional<int64_t> song = computer->song_units();
       std::fprintf(stderr, "velvetquarry: %s\n",
                    stats.line(song ? double(*song) / 1000.0 : -1.0).c_str());
     }
-    if (!started)
+    if (!started && heading_for < 0)
       std::fprintf(stderr,
                    "velvetquarry: the run ended before song time %g (--start) was reached\n",
-                   *o.start);
+                   *start);
     for (size_t i = 0; i < o.shots.size(); ++i)
       if (!shot_done[i])
         std::fprintf(stderr, "velvetquarry: the run ended before song time %g; %s not written\n",

@@ -158,16 +158,40 @@ void Window::handle_key(WindowLink& link, const void* ev) {
     if (down && !k.repeat) {
       paused_ = !paused_;
       link.pause(paused_);
-      SDL_SetWindowTitle(win_, paused_ ? "VelvetQuarry (paused: press Pause)" : kTitle);
+      show_title();
     }
+    return;
+  }
+  // Keys the program never reads with Ctrl: scenes and the end, as a full screen has no
+  // close button.
+  const SDL_Scancode sc = k.keysym.scancode;
+  if ((k.keysym.mod & KMOD_CTRL) &&
+      (sc == SDL_SCANCODE_PAGEDOWN || sc == SDL_SCANCODE_PAGEUP || sc == SDL_SCANCODE_Q)) {
+    if (down && sc == SDL_SCANCODE_Q)
+      link.close();
+    else if (down)
+      link.scene_step(sc == SDL_SCANCODE_PAGEDOWN ? 1 : -1);
     return;
   }
   for (uint8_t b : set1_bytes(int(k.keysym.scancode), down)) link.key(b);
 }
 
+void Window::show_title() {
+  std::string t = kTitle;
+  if (paused_)
+    t += " (paused: press Pause)";
+  else if (!heading_for_.empty())
+    t += " (on the way to " + heading_for_ + ")";
+  SDL_SetWindowTitle(win_, t.c_str());
+}
+
 void Window::run(WindowLink& link, const std::function<bool()>& done) {
   present();
   while (!done()) {
+    if (std::string h = link.heading_for(); h != heading_for_) {
+      heading_for_ = std::move(h);
+      show_title();
+    }
     SDL_Event e;
     bool dirty = false;
     if (SDL_WaitEventTimeout(&e, 10)) {

@@ -1,5 +1,6 @@
 // The SDL2 window: shows the newest composed picture at 4:3, feeds keys to the emulated
-// keyboard, and handles the host's own keys (Alt+Enter, Ctrl+F5, Pause).
+// keyboard, and handles the host's own keys (Alt+Enter, Ctrl+F5, Pause, Ctrl+PgDn, Ctrl+PgUp,
+// Ctrl+Q).
 #pragma once
 
 #include <atomic>
@@ -23,6 +24,10 @@ class WindowLink {
   virtual void key(uint8_t set1_byte) = 0;
   virtual void pause(bool paused) = 0;
   virtual void close() = 0;
+  // Ctrl+PgDn (+1) and Ctrl+PgUp (-1): the next or the previous scene.
+  virtual void scene_step(int step) = 0;
+  // The scene the run is on its way to (shown in the title bar), or empty.
+  virtual std::string heading_for() = 0;
 };
 
 class Window {
@@ -46,6 +51,7 @@ class Window {
   void present();
   void screenshot();
   void handle_key(WindowLink& link, const void* sdl_event);
+  void show_title();
 
   SDL_Window* win_ = nullptr;
   SDL_Renderer* ren_ = nullptr;
@@ -57,6 +63,7 @@ class Window {
   pc::Picture shown_;
   bool fullscreen_ = false;
   bool paused_ = false;
+  std::string heading_for_;
   uint32_t wake_event_ = 0;
 };
 
