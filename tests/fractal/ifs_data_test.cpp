@@ -51,18 +51,11 @@ TEST(IfsData, FloorUsesTheLowColoursAndShadowsDarkenEveryOne) {
 }
 
 TEST(IfsData, StartUpCheckRefusesMissingAndShortFiles) {
-  struct Case {
-    const char* file;
-    size_t keep;  // 0: remove the file
-    const char* message;
-  };
-  const Case cases[] = {
+  vqtest::picture::expect_startup_check_names({
       {"VELQUARY.010", vq::datafile::ifsfloor.size - 1, "too short"},
       {"VELQUARY.010", 0, "missing"},
       {"VELQUARY.022", 700, "too short"},
-  };
-  for (const Case& c : cases)
-    vqtest::picture::expect_startup_check_names(c.file, c.keep, c.message);
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,8 +60,15 @@ class DataCopy {
   TempDir dir_;
 };
 
-// A copy of the data with one file cut to `keep` bytes (0: removed): the start-up check names
-// that file with `message` and ends the run with status 1.
+// A data file cut to `keep` bytes (0: removed), and what the start-up check says of it.
+struct CutFile {
+  const char* name;
+  size_t keep;
+  const char* message;
+};
+
+// A copy of the data with one file cut: the start-up check names that file with `message`
+// and ends the run with status 1, before the screen changes.
 inline void expect_startup_check_names(const std::string& name, size_t keep,
                                        const std::string& message) {
   DataCopy dir;
@@ -77,6 +85,9 @@ inline void expect_startup_check_names(const std::string& name, size_t keep,
   EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
   EXPECT_EQ(vqtest::read_file(dir.file("trace.jsonl")).find("\"mode\""), std::string::npos)
       << name << ": the screen changed first";
+}
+inline void expect_startup_check_names(std::initializer_list<CutFile> cases) {
+  for (const CutFile& c : cases) expect_startup_check_names(c.name, c.keep, c.message);
 }
 
 // A point file: ant transitions of pix points, pictures given as (x, y, colour) records.

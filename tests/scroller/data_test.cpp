@@ -81,19 +81,12 @@ TEST(ScrollerData, LettersAreWallsAroundCutOutsThatFitTheRecords) {
 }
 
 TEST(ScrollerData, StartUpCheckRefusesMissingAndShortFiles) {
-  struct Case {
-    const char* file;
-    size_t keep;  // 0: remove the file
-    const char* message;
-  };
-  const Case cases[] = {
+  vqtest::picture::expect_startup_check_names({
       {"VELQUARY.101", vq::datafile::tiles.size - 1, "too short"},
       {"VELQUARY.103", 0, "missing"},
       {"VELQUARY.103", vq::datafile::font.size - 1, "too short"},
       {"VELQUARY.104", vq::datafile::flamepal.size - 1, "too short"},
-  };
-  for (const Case& c : cases)
-    vqtest::picture::expect_startup_check_names(c.file, c.keep, c.message);
+  });
 }
 
 }  // namespace

@@ -72,16 +72,10 @@ TEST(TerrainData, TheFlightNeverCrossesAnEmptyStretch) {
 }
 
 TEST(TerrainData, StartUpCheckRefusesMissingAndShortFiles) {
-  struct Case {
-    const char* file;
-    size_t keep;  // 0: remove the file
-    const char* message;
-  };
-  const Case cases[] = {{"VELQUARY.002", 0, "missing"},
-                        {"VELQUARY.002", 49152, "too short"},
-                        {"VELQUARY.003", vq::datafile::worldpal.size - 1, "too short"}};
-  for (const Case& c : cases)
-    vqtest::picture::expect_startup_check_names(c.file, c.keep, c.message);
+  vqtest::picture::expect_startup_check_names(
+      {{"VELQUARY.002", 0, "missing"},
+       {"VELQUARY.002", 49152, "too short"},
+       {"VELQUARY.003", vq::datafile::worldpal.size - 1, "too short"}});
 }
 
 }  // namespace

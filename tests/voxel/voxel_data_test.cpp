@@ -90,21 +90,14 @@ TEST(VoxelData, LandscapeSeaReadsAsWaterAndTheSkyTilesAcrossTheSlots) {
 }
 
 TEST(VoxelData, StartUpCheckRefusesMissingAndShortFiles) {
-  struct Case {
-    const char* file;
-    size_t keep;  // 0: remove the file
-    const char* message;
-  };
-  const Case cases[] = {
+  vqtest::picture::expect_startup_check_names({
       {"VELQUARY.013", vq::datafile::eyepicture.size - 1, "too short"},
       {"VELQUARY.014", 0, "missing"},
       {"VELQUARY.020", 5000, "too short"},
       {"VELQUARY.008", vq::datafile::voxelpal.size - 1, "too short"},
       {"VELQUARY.009", 0, "missing"},
       {"VELQUARY.021", 36864, "too short"},
-  };
-  for (const Case& c : cases)
-    vqtest::picture::expect_startup_check_names(c.file, c.keep, c.message);
+  });
 }
 
 }  // namespace
