@@ -8,10 +8,10 @@
 namespace vq {
 
 extern uint8_t* pressed;  // 128 flags by scan code
+extern pc::FarAddr oldkbdhandler;
 
 // The scan codes of the keys the scenes steer by. F1 to F10 follow each other (F10 is F1 + 9).
 constexpr uint8_t kF1 = 0x3B, kF2 = 0x3C, kUp = 0x48, kLeft = 0x4B, kRight = 0x4D, kDown = 0x50;
-extern pc::FarAddr oldkbdhandler;
 
 class keyscan_C {
  public:
