@@ -3,7 +3,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build data run test bench clean format contact-sheet golden
+.PHONY: all deps configure build data run test bench clean format contact-sheet golden \
+	web web-deps web-run web-sf3 test-web bench-web
 
 all: build
 
@@ -49,4 +50,50 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WEB)
+
+# The show in a browser page: the program built with emscripten into $(WEB), beside it the
+# synthesizer, the SoundFont and the data files (those of the native `make data`).
+WEB ?= build-web
+WEB_ABS = $(abspath $(WEB))
+export NODE_PATH := /usr/share/nodejs
+SYNTH = $(WEB)/npm/node_modules/js-synthesizer
+
+web-deps:
+	@bash scripts/install-deps.sh --web
+	@command -v npm >/dev/null || { echo "npm is missing (it comes with Node.js 20)"; exit 1; }
+
+$(WEB)/npm/node_modules/.stamp: src/web/package.json src/web/package-lock.json | web-deps
+	@mkdir -p $(WEB)/npm
+	cp src/web/package.json src/web/package-lock.json $(WEB)/npm/
+	cd $(WEB)/npm && npm ci --no-audit --no-fund --loglevel=error
+	@touch $@
+
+web: data web-deps $(WEB)/npm/node_modules/.stamp
+	emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DVQ_WEB_DATA=$(abspath $(BUILD))/data $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(WEB)/cmake -j $(JOBS)
+	cp src/web/index.html src/web/page.js src/web/audio.js src/web/synth.worklet.js $(WEB)/
+	cp $(WEB)/cmake/src/web/velvetquarry.js $(WEB)/cmake/src/web/velvetquarry.wasm \
+	  $(WEB)/cmake/src/web/velvetquarry.data $(WEB)/
+	cp $(SYNTH)/externals/libfluidsynth-2.4.6.js $(WEB)/libfluidsynth.js
+	cp $(SYNTH)/externals/libfluidsynth-2.4.6-with-libsndfile.js \
+	  $(WEB)/libfluidsynth-with-libsndfile.js
+	cp $(SYNTH)/dist/js-synthesizer.worklet.min.js $(WEB)/js-synthesizer.worklet.js
+	cp /usr/share/sounds/sf2/TimGM6mb.sf2 $(WEB)/TimGM6mb.sf2
+	@echo "The page is in $(WEB)/; make web-run serves it"
+
+# FluidR3 compressed for the page (about 3x smaller): ?args=--soundfont%20FluidR3_GM.sf3
+web-sf3: web
+	sf3convert -z /usr/share/sounds/sf2/FluidR3_GM.sf2 $(WEB)/FluidR3_GM.sf3
+
+web-run: web
+	node tools/web/serve.mjs $(WEB) $(or $(PORT),8080)
+
+# The page in a real browser (headless Chromium): the whole show's trace against the native
+# one, and a short run on the real clock.
+test-web: web
+	node tools/web/test-web.mjs $(BUILD) $(WEB)
+
+bench-web: web
+	node tools/web/bench-web.mjs $(BUILD) $(WEB)

@@ -6,10 +6,15 @@
 set -euo pipefail
 
 check=0
-if [ "${1:-}" = "--check" ]; then
-  check=1
+web=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --check) check=1 ;;
+    --web) web=1 ;;  # the browser build and its test too
+    *) break ;;
+  esac
   shift
-fi
+done
 
 PACKAGES=(
   # building
@@ -21,6 +26,11 @@ PACKAGES=(
   ffmpeg midicsv abcmidi xvfb xdotool
   "$@"
 )
+if [ $web = 1 ]; then
+  # the page: the compiler, the module its optimizer needs, the SoundFont served beside it,
+  # the browser its test drives, and the tool that compresses FluidR3 for `make web-sf3`
+  PACKAGES+=(emscripten node-acorn nodejs timgm6mb-soundfont chromium sf3convert)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,0 +1,43 @@
+// The real clock in a page: machine time paced to the browser's monotonic clock. The machine
+// sleeps by returning to the browser, whose timers wake it no sooner than 4 ms later, so it
+// sleeps only when at least that far ahead; a smaller lead is made up by the next sleep.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/timesource.h"
+
+namespace web {
+
+class WebClock : public pc::TimeSource {
+ public:
+  static constexpr double kMinSleepMs = 4.0;
+
+  WebClock() { start_at(0); }
+  // From now on the browser's clock reads machine time `t`.
+  void start_at(uint64_t t);
+
+  bool paced() const override { return true; }
+  uint64_t now() override;
+  void wait_until(uint64_t t) override;
+  uint32_t time_of_day(uint64_t t) override;
+
+  // While paused the clock stands still; the pause does not count once it is over.
+  void pause(bool p);
+  bool paused() const { return paused_; }
+  // The run is ending: waits return at once.
+  void release() { released_ = true; }
+
+ private:
+  double base_ms_ = 0;  // browser time of machine time 0
+  double paused_at_ms_ = 0;
+  bool paused_ = false;
+  bool released_ = false;
+};
+
+// The browser's monotonic clock in milliseconds.
+double browser_ms();
+// Returns to the browser for at least `ms` (0: just let it run what waits), then goes on.
+void yield_to_browser(double ms);
+
+}  // namespace web

@@ -1,0 +1,87 @@
+#include "web/page.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+// clang-format off
+EM_JS(void, vq_js_show, (const uint8_t* rgba, int w, int h), {
+  Module.vqPage.show(rgba, w, h);
+});
+EM_JS(int, vq_js_take_keys, (int* out, int max), {
+  return Module.vqPage.takeKeys(out, max);
+});
+EM_JS(int, vq_js_paused, (), {
+  return Module.vqPage.paused() ? 1 : 0;
+});
+EM_JS(void, vq_js_open_audio, (const char* soundfont, int muted), {
+  Module.vqPage.openAudio(UTF8ToString(soundfont), !!muted);
+});
+EM_JS(void, vq_js_midi, (double t_ns, int fn, int cx), {
+  Module.vqPage.midi(t_ns, fn, cx);
+});
+EM_JS(void, vq_js_unmute, (double t_ns), {
+  Module.vqPage.unmute(t_ns);
+});
+EM_JS(void, vq_js_retrace, (double now_ns), {
+  Module.vqPage.retrace(now_ns);
+});
+EM_JS(void, vq_js_exited, (int status, int natural), {
+  Module.vqPage.exited(status, !!natural);
+});
+// clang-format on
+
+namespace web::page {
+
+namespace {
+std::vector<uint32_t> rgba;
+}
+
+void show(const pc::Picture& p) {
+  const size_t n = size_t(p.width) * size_t(p.rows);
+  rgba.resize(n);
+  if (p.text || p.pixels.size() < n) {
+    std::fill(rgba.begin(), rgba.end(), 0xFF000000u);  // a text mode shows blank
+  } else {
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i)
+      colours[i] = 0xFF000000u | uint32_t(p.rgb8[3 * i]) | uint32_t(p.rgb8[3 * i + 1]) << 8 |
+                   uint32_t(p.rgb8[3 * i + 2]) << 16;
+    for (size_t i = 0; i < n; ++i) rgba[i] = colours[p.pixels[i]];
+  }
+  vq_js_show(reinterpret_cast<const uint8_t*>(rgba.data()), p.width, p.rows);
+}
+
+std::vector<Key> take_keys() {
+  int buf[64];
+  const int n = vq_js_take_keys(buf, 64);
+  std::vector<Key> keys;
+  for (int i = 0; i + 1 < n; i += 2) keys.push_back({buf[i], buf[i + 1] != 0});
+  return keys;
+}
+
+bool paused() {
+  return vq_js_paused() != 0;
+}
+
+void open_audio(const std::string& soundfont, bool muted) {
+  vq_js_open_audio(soundfont.c_str(), muted);
+}
+
+void midi(uint64_t t_ns, uint16_t function, uint16_t cx) {
+  vq_js_midi(double(t_ns), function, cx);
+}
+
+void unmute(uint64_t t_ns) {
+  vq_js_unmute(double(t_ns));
+}
+
+void retrace(uint64_t now_ns) {
+  vq_js_retrace(double(now_ns));
+}
+
+void exited(int status, bool natural) {
+  vq_js_exited(status, natural);
+}
+
+}  // namespace web::page

@@ -1,0 +1,202 @@
+// The song's synthesizer, on the audio thread: FluidSynth (js-synthesizer) with a General
+// MIDI SoundFont, each MIDI event sounded at its sample position on the machine's clock.
+//
+// Machine time maps to audio frames as frame = anchorFrame + (t - anchorT) * rate: each batch
+// of events comes with the machine's time when it was sent, which should land `lead` frames
+// ahead of the frame being played. The anchor follows slowly (a steady lag, no drift); a
+// start, a pause or a late batch sets it afresh.
+'use strict';
+
+const LEAD_S = 0.06;  // the main thread sends once a retrace; room for its jitter too
+const GAIN = 0.26;    // the native mix's level
+const DC_CUTOFF_HZ = 5;
+const SLEW = 1 / 32;  // share of the anchor's error taken up per batch
+
+class VqSynth extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.synth = null;
+    this.events = [];  // {frame, status, d1, d2}, in order
+    this.status = 0;   // running status of the byte stream
+    this.data = [];
+    this.muted = false;
+    this.anchored = false;
+    this.anchorT = 0;
+    this.anchorFrame = 0;
+    this.lead = Math.round(LEAD_S * sampleRate);
+    this.dcR = 1 - 2 * Math.PI * DC_CUTOFF_HZ / sampleRate;
+    this.dc = [{x1: 0, y1: 0}, {x1: 0, y1: 0}];
+    this.ending = 0;  // frames left of the fade once the run is over
+    this.rendered = 0;
+    // What the page's tests read: the lag of the machine's clock behind the audio clock and
+    // the level, a second at a time.
+    this.report = {second: [], leadMs: [], rms: [], late: 0, events: 0, anchors: 0};
+    this.acc = {n: 0, lead: 0, sq: 0, frames: 0};
+    this.port.onmessage = (e) => this.onMessage(e.data);
+  }
+
+  onMessage(m) {
+    if (m.type === 'soundfont') {
+      this.load(m.data);
+    } else if (m.type === 'events') {
+      this.take(m.now, m.events);
+    } else if (m.type === 'mute') {
+      this.muted = true;
+    } else if (m.type === 'end') {
+      this.ending = m.natural ? 4 * sampleRate : Math.round(sampleRate / 40);
+      this.fadeFrames = Math.round(sampleRate / 40);
+    }
+  }
+
+  async load(data) {
+    try {
+      const JSSynth = AudioWorkletGlobalScope.JSSynth;  // where js-synthesizer puts itself
+      await JSSynth.Synthesizer.waitForWasmInitialized();
+      JSSynth.disableLogging();
+      const s = new JSSynth.Synthesizer();
+      s.init(sampleRate, {initialGain: GAIN, polyphony: 128});
+      await s.loadSFont(data);
+      // What waited for the instruments still sets up the channels; its notes are past.
+      this.events = this.events.filter(
+          (e) => e.frame >= this.rendered || (e.status & 0xF0) !== 0x90);
+      this.synth = s;
+      this.port.postMessage({type: 'ready'});
+    } catch (err) {
+      this.port.postMessage({type: 'failed', why: String(err && err.message || err)});
+    }
+  }
+
+  frameOf(t) {
+    return this.anchorFrame + (t - this.anchorT) * sampleRate / 1e9;
+  }
+
+  take(now, list) {
+    const playing = this.rendered;
+    const error = this.frameOf(now) - (playing + this.lead);
+    if (!this.anchored || Math.abs(error) > this.lead) {
+      this.anchored = true;
+      this.anchorT = now;
+      this.anchorFrame = playing + this.lead;
+      this.report.anchors++;
+    } else {
+      this.anchorFrame -= error * SLEW;
+    }
+    this.acc.n++;
+    this.acc.lead += (this.frameOf(now) - playing) / sampleRate * 1000;
+    for (let i = 0; i + 2 < list.length; i += 3) this.feed(list[i], list[i + 1], list[i + 2]);
+  }
+
+  // One driver call: a byte of the stream (function 10h), or a reset (12h).
+  feed(t, fn, cx) {
+    if (fn === -1) {  // the audible start, in its place among the calls
+      this.muted = false;
+      return;
+    }
+    if (fn === 0x12) {
+      for (let ch = 0; ch < 16; ++ch) this.queue(t, 0xB0 | ch, 123, 0);
+      return;
+    }
+    if (fn !== 0x10) return;
+    const b = cx & 0xFF;
+    if (b >= 0xF0) {
+      if (b < 0xF8) this.status = 0, this.data.length = 0;
+      return;
+    }
+    if (b & 0x80) {
+      this.status = b;
+      this.data.length = 0;
+      return;
+    }
+    if (!this.status) return;
+    this.data.push(b);
+    const need = (this.status & 0xF0) === 0xC0 || (this.status & 0xF0) === 0xD0 ? 1 : 2;
+    if (this.data.length < need) return;
+    const d1 = this.data[0], d2 = need === 2 ? this.data[1] : 0;
+    this.data.length = 0;
+    // Before the audible start notes are dropped; the rest sets up the channels.
+    if (this.muted && (this.status & 0xF0) === 0x90 && d2 !== 0) return;
+    this.queue(t, this.status, d1, d2);
+  }
+
+  queue(t, status, d1, d2) {
+    const frame = Math.round(this.frameOf(t));
+    if (frame < this.rendered) this.report.late++;
+    this.report.events++;
+    this.events.push({frame, status, d1, d2});
+  }
+
+  send(e) {
+    const s = this.synth, ch = e.status & 0x0F;
+    switch (e.status & 0xF0) {
+      case 0x80: s.midiNoteOff(ch, e.d1); break;
+      case 0x90: e.d2 ? s.midiNoteOn(ch, e.d1, e.d2) : s.midiNoteOff(ch, e.d1); break;
+      case 0xA0: s.midiKeyPressure(ch, e.d1, e.d2); break;
+      case 0xB0: s.midiControl(ch, e.d1, e.d2); break;
+      case 0xC0: s.midiProgramChange(ch, e.d1); break;
+      case 0xD0: s.midiChannelPressure(ch, e.d1); break;
+      case 0xE0: s.midiPitchBend(ch, e.d1 | (e.d2 << 7)); break;
+    }
+  }
+
+  process(inputs, outputs) {
+    const out = outputs[0];
+    const n = out[0].length;
+    const start = this.rendered;
+    if (this.synth) {
+      let done = 0;
+      while (done < n) {
+        let next = n;
+        if (this.events.length) next = Math.min(n, Math.max(this.events[0].frame - start, done));
+        if (next > done) {
+          this.synth.render(out.map((c) => c.subarray(done, next)));
+          done = next;
+        }
+        while (this.events.length && this.events[0].frame <= start + done)
+          this.send(this.events.shift());
+      }
+      this.shape(out, n);
+    }
+    this.rendered = start + n;
+    this.account(out, n);
+    return true;
+  }
+
+  // The DC blocker and the limit of the native mix, and the end's fade.
+  shape(out, n) {
+    for (let c = 0; c < out.length; ++c) {
+      const d = this.dc[Math.min(c, 1)], x = out[c];
+      let x1 = d.x1, y1 = d.y1;
+      for (let i = 0; i < n; ++i) {
+        const y = x[i] - x1 + this.dcR * y1;
+        x1 = x[i];
+        y1 = y;
+        x[i] = y > 1 ? 1 : y < -1 ? -1 : y;
+      }
+      d.x1 = x1;
+      d.y1 = y1;
+    }
+    if (this.fadeFrames) {
+      for (let i = 0; i < n; ++i) {
+        const left = this.ending - i;
+        const g = left <= 0 ? 0 : Math.min(1, left / this.fadeFrames);
+        for (const x of out) x[i] *= g;
+      }
+      this.ending = Math.max(0, this.ending - n);
+    }
+  }
+
+  account(out, n) {
+    const x = out[0];
+    for (let i = 0; i < n; ++i) this.acc.sq += x[i] * x[i];
+    this.acc.frames += n;
+    if (this.acc.frames < sampleRate) return;
+    const r = this.report;
+    r.second.push(r.second.length);
+    r.leadMs.push(this.acc.n ? this.acc.lead / this.acc.n : null);
+    r.rms.push(Math.sqrt(this.acc.sq / this.acc.frames));
+    this.acc = {n: 0, lead: 0, sq: 0, frames: 0};
+    this.port.postMessage({type: 'report', report: r});
+  }
+}
+
+registerProcessor('vq-synth', VqSynth);
