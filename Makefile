@@ -55,6 +55,7 @@ clean:
 # The show in a browser page: the program built with emscripten into $(WEB), beside it the
 # synthesizer, the SoundFont and the data files (those of the native `make data`).
 WEB ?= build-web
+WEB_CMAKE_FLAGS ?=
 WEB_ABS = $(abspath $(WEB))
 export NODE_PATH := /usr/share/nodejs
 SYNTH = $(WEB)/npm/node_modules/js-synthesizer
@@ -71,7 +72,7 @@ $(WEB)/npm/node_modules/.stamp: src/web/package.json src/web/package-lock.json |
 
 web: data web-deps $(WEB)/npm/node_modules/.stamp
 	emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DVQ_WEB_DATA=$(abspath $(BUILD))/data $(CMAKE_FLAGS) >/dev/null
+	  -DVQ_WEB_DATA=$(abspath $(BUILD))/data $(WEB_CMAKE_FLAGS) >/dev/null
 	cmake --build $(WEB)/cmake -j $(JOBS)
 	cp src/web/index.html src/web/page.js src/web/audio.js src/web/synth.worklet.js $(WEB)/
 	cp $(WEB)/cmake/src/web/velvetquarry.js $(WEB)/cmake/src/web/velvetquarry.wasm \
@@ -93,7 +94,7 @@ web-run: web
 # The page in a real browser (headless Chromium): the whole show's trace against the native
 # one, and a short run on the real clock.
 test-web: web
-	node tools/web/test-web.mjs $(BUILD) $(WEB)
+	VQ_BUILD=$(BUILD) VQ_WEB=$(WEB) node --test --test-concurrency=1 tools/web/test-web.mjs
 
 bench-web: web
-	node tools/web/bench-web.mjs $(BUILD) $(WEB)
+	VQ_BUILD=$(BUILD) VQ_WEB=$(WEB) node tools/web/bench-web.mjs

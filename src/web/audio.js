@@ -7,7 +7,6 @@ class VqAudio {
     this.note = note;  // shows a line on the page
     this.ctx = null;
     this.node = null;
-    this.pending = [];  // batches sent before the worklet was there
     this.batch = [];
     this.report = null;
     this.state = 'off';  // off, loading, ready, silent
@@ -21,12 +20,10 @@ class VqAudio {
     return true;
   }
 
-  async open(soundfont, muted) {
-    if (!this.ctx) {
-      this.state = 'silent';
-      return;
-    }
-    this.state = 'loading';
+  // Before the machine starts: the worklet's modules load and compile while nothing runs,
+  // so that they hold up no part of the show (the speed measurement least of all).
+  async prepare(soundfont) {
+    if (!this.ctx) return;
     const sf3 = /\.sf3$/i.test(soundfont);
     try {
       // FluidSynth reads compressed (.sf3) SoundFonts only in its build with libsndfile.
@@ -38,13 +35,21 @@ class VqAudio {
           this.ctx, 'vq-synth', {numberOfInputs: 0, outputChannelCount: [2]});
       this.node.connect(this.ctx.destination);
     } catch (err) {
-      this.fail(`the synthesizer did not start (${err.message})`);
+      this.node = null;
+      this.why = `the synthesizer did not start (${err.message})`;
+    }
+  }
+
+  // The run wants its sound: the SoundFont comes, and the worklet waits for it.
+  async open(soundfont, muted) {
+    if (!this.node) {
+      if (this.why) this.fail(this.why);
+      else this.state = 'silent';
       return;
     }
+    this.state = 'loading';
     this.node.port.onmessage = (e) => this.onMessage(e.data, soundfont);
     if (muted) this.node.port.postMessage({type: 'mute'});
-    for (const b of this.pending) this.node.port.postMessage(b);
-    this.pending = [];
     try {
       const r = await fetch(soundfont);
       if (!r.ok) throw new Error(`${r.status} ${r.statusText}`);
@@ -76,11 +81,14 @@ class VqAudio {
 
   // Machine time now: the batch's events were all sent up to it.
   retrace(now) {
+    if (this.state === 'silent' || this.state === 'off') {
+      this.batch = [];
+      return;
+    }
     if (!this.batch.length && this.state !== 'ready') return;
     const m = {type: 'events', now, events: this.batch};
     this.batch = [];
-    if (this.node) this.node.port.postMessage(m);
-    else this.pending.push(m);
+    this.node.port.postMessage(m);
   }
 
   pause(p) {

@@ -2,10 +2,15 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
 namespace web {
+
+namespace {
+double last_yield_ms = 0;
+}
 
 double browser_ms() {
   return emscripten_get_now();
@@ -13,24 +18,40 @@ double browser_ms() {
 
 void yield_to_browser(double ms) {
   emscripten_sleep(unsigned(ms));
+  last_yield_ms = browser_ms();
+}
+
+double since_yield_ms() {
+  return browser_ms() - last_yield_ms;
 }
 
 void WebClock::start_at(uint64_t t) {
   base_ms_ = browser_ms() - double(t) / 1e6;
   paused_at_ms_ = browser_ms();
+  behind_ms_ = 0;
 }
 
 uint64_t WebClock::now() {
-  const double ms = (paused_ ? paused_at_ms_ : browser_ms()) - base_ms_;
+  const double ms = (paused_ ? paused_at_ms_ : browser_ms()) - base_ms_ - behind_ms_;
   return ms <= 0 ? 0 : uint64_t(ms * 1e6);
 }
 
 void WebClock::wait_until(uint64_t t) {
-  // Each sleep ends a little late; the next lead is measured from where it really ended.
+  // A sleep ends late by about the same each time: it is asked that much shorter.
   while (!released_ && !paused_) {
     const double lead_ms = double(t) / 1e6 - (browser_ms() - base_ms_);
-    if (lead_ms < kMinSleepMs) return;
-    yield_to_browser(std::floor(lead_ms));
+    if (lead_ms <= 0) {
+      // Behind the browser's clock (a late wake-up, a busy page): the machine catches up by
+      // running on, as long as it is not too far behind, instead of skipping the time.
+      behind_ms_ = std::min(-lead_ms, kMaxBehindMs);
+      return;
+    }
+    behind_ms_ = 0;
+    const double ms = std::floor(lead_ms - overshoot_ms_);
+    if (ms < kMinSleepMs) return;
+    const double before = browser_ms();
+    yield_to_browser(ms);
+    overshoot_ms_ += 0.125 * ((browser_ms() - before - ms) - overshoot_ms_);
   }
 }
 

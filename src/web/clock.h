@@ -1,6 +1,8 @@
 // The real clock in a page: machine time paced to the browser's monotonic clock. The machine
 // sleeps by returning to the browser, whose timers wake it no sooner than 4 ms later, so it
-// sleeps only when at least that far ahead; a smaller lead is made up by the next sleep.
+// sleeps only when at least that far ahead (and a sleep's usual lateness); a smaller lead is
+// made up by the next sleep. A page is often late to wake the machine: the clock then lets
+// it trail by up to a few frames and catch up, rather than lose that time.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@ namespace web {
 class WebClock : public pc::TimeSource {
  public:
   static constexpr double kMinSleepMs = 4.0;
+  static constexpr double kMaxBehindMs = 100.0;
 
   WebClock() { start_at(0); }
   // From now on the browser's clock reads machine time `t`.
@@ -33,11 +36,15 @@ class WebClock : public pc::TimeSource {
   double paused_at_ms_ = 0;
   bool paused_ = false;
   bool released_ = false;
+  double overshoot_ms_ = 1.0;  // how late a sleep ends, on average
+  double behind_ms_ = 0;       // how far the machine trails the browser's clock
 };
 
 // The browser's monotonic clock in milliseconds.
 double browser_ms();
 // Returns to the browser for at least `ms` (0: just let it run what waits), then goes on.
 void yield_to_browser(double ms);
+// How long the machine has kept the browser waiting.
+double since_yield_ms();
 
 }  // namespace web

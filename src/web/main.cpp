@@ -27,6 +27,9 @@ constexpr const char* kDataDir = "/data";      // the data files, preloaded with
 constexpr const char* kDefaultSoundFont = "TimGM6mb.sf2";
 // A headless run gives the page a moment this often, so that it stays responsive.
 constexpr double kHeadlessYieldMs = 250;
+// A machine that never sleeps (behind the clock, or on the virtual one) still lets the page
+// draw and take keys about this often.
+constexpr double kBusyYieldMs = 20;
 
 // Options whose work a page cannot do.
 const char* not_in_a_page(const host::Options& o) {
@@ -89,7 +92,6 @@ int run(const host::Options& o) {
   std::vector<bool> shot_done(o.shots.size(), false);
   bool started = !o.start.has_value();
   host::Stats stats;
-  double last_yield_ms = web::browser_ms();
   const auto song_seconds = [&] {
     const std::optional<int64_t> song = computer.song_units();
     return song ? double(*song) / 1000.0 : double(computer.now_ns()) / 1e9;
@@ -136,13 +138,10 @@ int run(const host::Options& o) {
       if (sinks.sound) web::page::unmute(computer.now_ns());
     }
     if (o.headless) {
-      if (web::browser_ms() - last_yield_ms >= kHeadlessYieldMs) {
-        web::yield_to_browser(0);
-        last_yield_ms = web::browser_ms();
-      }
+      if (web::since_yield_ms() >= kHeadlessYieldMs) web::yield_to_browser(0);
       return;
     }
-    if (sinks.sound) web::page::retrace(computer.now_ns());
+    web::page::retrace(computer.now_ns());
     for (const web::page::Key& k : web::page::take_keys())
       for (uint8_t b : host::set1_bytes(k.scancode, k.pressed)) computer.post_key(b);
     if (web::page::paused()) {
@@ -150,10 +149,7 @@ int run(const host::Options& o) {
       while (web::page::paused()) web::yield_to_browser(20);
       real_time.pause(false);
     }
-    // A machine that runs behind the clock (or on the virtual one) never sleeps: it still
-    // lets the page draw and take keys about once an animation frame.
-    if (web::browser_ms() - last_yield_ms >= 16) web::yield_to_browser(0);
-    last_yield_ms = web::browser_ms();
+    if (web::since_yield_ms() >= kBusyYieldMs) web::yield_to_browser(0);
   };
 
   if (cfg.time == &real_time) real_time.start_at(computer.now_ns());

@@ -29,24 +29,21 @@
   };
 
   // --- the picture: the newest one at every animation frame, 4:3, no smoothing ----------
-  const picture = document.createElement('canvas');
-  const pctx = picture.getContext('2d');
+  // The canvas holds the picture pixel for pixel; the page scales it to 4:3 with
+  // nearest-neighbour sampling (CSS `image-rendering: pixelated`), off the main thread.
   const sctx = screen.getContext('2d', {alpha: false});
   let latest = null, seq = 0, drawnSeq = 0;
-  const frames = {animation: 0, drawn: 0, pictures: 0, stale: 0};
+  const frames = {animation: 0, drawn: 0, pictures: 0, stale: 0, clock: []};
   let image = null;
 
   function fit() {
     const w = stage.clientWidth, h = stage.clientHeight;
-    const cw = Math.min(w, Math.floor(h * 4 / 3)), ch = Math.floor(cw * 3 / 4);
+    const cw = Math.min(w, Math.floor(h * 4 / 3));
     screen.style.width = cw + 'px';
-    screen.style.height = ch + 'px';
-    const dpr = window.devicePixelRatio || 1;
-    screen.width = Math.max(1, Math.round(cw * dpr));
-    screen.height = Math.max(1, Math.round(ch * dpr));
-    drawnSeq = 0;  // the canvas was cleared
+    screen.style.height = Math.floor(cw * 3 / 4) + 'px';
   }
   window.addEventListener('resize', fit);
+  document.addEventListener('fullscreenchange', fit);
 
   function draw() {
     frames.animation++;
@@ -54,13 +51,11 @@
       const {ptr, w, h} = latest;
       if (!image || image.width !== w || image.height !== h) {
         image = new ImageData(w, h);
-        picture.width = w;
-        picture.height = h;
+        screen.width = w;
+        screen.height = h;
       }
       image.data.set(Module.HEAPU8.subarray(ptr, ptr + w * h * 4));
-      pctx.putImageData(image, 0, 0);
-      sctx.imageSmoothingEnabled = false;
-      sctx.drawImage(picture, 0, 0, w, h, 0, 0, screen.width, screen.height);
+      sctx.putImageData(image, 0, 0);
       if (seq - drawnSeq > 1 && drawnSeq) frames.stale += seq - drawnSeq - 1;
       drawnSeq = seq;
       frames.drawn++;
@@ -149,7 +144,12 @@
     openAudio: (soundfont, muted) => audio.open(soundfont, muted),
     midi: (t, fn, cx) => audio.midi(t, fn, cx),
     unmute: (t) => audio.unmute(t),
-    retrace: (now) => audio.retrace(now),
+    retrace(now) {
+      // Machine time against the browser's clock, a pair a second, for the pace.
+      const c = frames.clock, wall = performance.now();
+      if (!c.length || wall - c[c.length - 1][1] >= 1000) c.push([now / 1e6, wall]);
+      audio.retrace(now);
+    },
     exited(code, natural) {
       running = false;
       audio.end(natural);
@@ -173,10 +173,16 @@
     readFile: (path) => Module.FS.readFile(path),
     output: () => output,
     // For tests: how the canvas kept up, and the sound's own figures.
-    frames: () => Object.assign({}, frames),
+    frames: () => JSON.parse(JSON.stringify(frames)),
     audio: () => ({state: audio.state, sampleRate: audio.ctx ? audio.ctx.sampleRate : 0,
                    report: audio.report}),
   };
+
+  // The SoundFont the run asks for, a file beside the page.
+  function soundfont() {
+    const i = args.indexOf('--soundfont');
+    return i >= 0 && i + 1 < args.length ? args[i + 1] : 'TimGM6mb.sf2';
+  }
 
   function start() {
     running = true;
@@ -201,9 +207,10 @@
       return;
     }
     overlay.hidden = false;
-    overlay.addEventListener('click', () => {
-      if (!audio.unlock())
-        note('This browser has no AudioWorklet: the show plays without its music.');
+    overlay.addEventListener('click', async () => {
+      overlay.textContent = 'Starting...';
+      if (audio.unlock()) await audio.prepare(soundfont());
+      else note('This browser has no AudioWorklet: the show plays without its music.');
       start();
     }, {once: true});
   }
