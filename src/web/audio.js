@@ -9,7 +9,7 @@ class VqAudio {
     this.node = null;
     this.batch = [];
     this.report = null;
-    this.state = 'off';  // off, loading, ready, silent
+    this.state = 'off';  // off, armed, loading, ready, silent
   }
 
   // In the start click: browsers let sound begin only from a user's gesture.
@@ -40,16 +40,23 @@ class VqAudio {
     }
   }
 
-  // The run wants its sound: the SoundFont comes, and the worklet waits for it.
-  async open(soundfont, muted) {
+  // The run plays its sound here; the SoundFont comes when the program loads its
+  // instruments, as natively, and the worklet keeps what is sent meanwhile.
+  open(soundfont, muted) {
     if (!this.node) {
       if (this.why) this.fail(this.why);
       else this.state = 'silent';
       return;
     }
-    this.state = 'loading';
+    this.soundfont = soundfont;
+    this.state = 'armed';
     this.node.port.onmessage = (e) => this.onMessage(e.data, soundfont);
     if (muted) this.node.port.postMessage({type: 'mute'});
+  }
+
+  async load() {
+    const soundfont = this.soundfont;
+    this.state = 'loading';
     try {
       const r = await fetch(soundfont);
       if (!r.ok) throw new Error(`${r.status} ${r.statusText}`);
@@ -72,6 +79,7 @@ class VqAudio {
   }
 
   midi(t, fn, cx) {
+    if (fn === 0x1A && this.state === 'armed') this.load();
     this.batch.push(t, fn, cx);
   }
 
@@ -85,7 +93,7 @@ class VqAudio {
       this.batch = [];
       return;
     }
-    if (!this.batch.length && this.state !== 'ready') return;
+    if (!this.batch.length && this.state !== 'ready') return;  // nothing to place yet
     const m = {type: 'events', now, events: this.batch};
     this.batch = [];
     this.node.port.postMessage(m);

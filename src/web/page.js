@@ -34,6 +34,7 @@
   const sctx = screen.getContext('2d', {alpha: false});
   let latest = null, seq = 0, drawnSeq = 0;
   const frames = {animation: 0, drawn: 0, pictures: 0, stale: 0, clock: []};
+  const times = {};  // page times (ms) of the click, the start, the first picture, the end
   let image = null;
 
   function fit() {
@@ -130,6 +131,7 @@
   // --- the machine's calls into the page (page.cpp) --------------------------------------
   Module.vqPage = {
     show(ptr, w, h) {
+      if (!latest) times.firstPicture = performance.now();
       latest = {ptr, w, h};
       seq++;
       frames.pictures++;
@@ -151,6 +153,7 @@
       audio.retrace(now);
     },
     exited(code, natural) {
+      times.exited = performance.now();
       running = false;
       audio.end(natural);
       status.textContent = `The run ended with status ${code}.`;
@@ -174,7 +177,9 @@
     output: () => output,
     // For tests: how the canvas kept up, and the sound's own figures.
     frames: () => JSON.parse(JSON.stringify(frames)),
+    times: () => Object.assign({}, times),
     audio: () => ({state: audio.state, sampleRate: audio.ctx ? audio.ctx.sampleRate : 0,
+                   clock: audio.ctx ? [audio.ctx.currentTime, performance.now()] : null,
                    report: audio.report}),
   };
 
@@ -185,6 +190,7 @@
   }
 
   function start() {
+    times.started = performance.now();
     running = true;
     overlay.hidden = true;
     stage.focus();
@@ -208,6 +214,7 @@
     }
     overlay.hidden = false;
     overlay.addEventListener('click', async () => {
+      times.click = performance.now();
       overlay.textContent = 'Starting...';
       if (audio.unlock()) await audio.prepare(soundfont());
       else note('This browser has no AudioWorklet: the show plays without its music.');

@@ -10,7 +10,7 @@
 const LEAD_S = 0.06;  // the main thread sends once a retrace; room for its jitter too
 const GAIN = 0.26;    // the native mix's level
 const DC_CUTOFF_HZ = 5;
-const SLEW = 1 / 32;  // share of the anchor's error taken up per batch
+const SLEW = 1 / 1024;  // share of the anchor's error taken up per batch (some 15 s)
 
 class VqSynth extends AudioWorkletProcessor {
   constructor() {
@@ -27,10 +27,9 @@ class VqSynth extends AudioWorkletProcessor {
     this.dcR = 1 - 2 * Math.PI * DC_CUTOFF_HZ / sampleRate;
     this.dc = [{x1: 0, y1: 0}, {x1: 0, y1: 0}];
     this.ending = 0;  // frames left of the fade once the run is over
-    this.rendered = 0;
     // What the page's tests read: the lag of the machine's clock behind the audio clock and
     // the level, a second at a time.
-    this.report = {second: [], leadMs: [], rms: [], late: 0, events: 0, anchors: 0};
+    this.report = {second: [], leadMs: [], offsetMs: [], rms: [], late: 0, events: 0, anchors: 0};
     this.acc = {n: 0, lead: 0, sq: 0, frames: 0};
     this.port.onmessage = (e) => this.onMessage(e.data);
   }
@@ -58,7 +57,7 @@ class VqSynth extends AudioWorkletProcessor {
       await s.loadSFont(data);
       // What waited for the instruments still sets up the channels; its notes are past.
       this.events = this.events.filter(
-          (e) => e.frame >= this.rendered || (e.status & 0xF0) !== 0x90);
+          (e) => e.frame >= currentFrame || (e.status & 0xF0) !== 0x90);
       this.synth = s;
       this.port.postMessage({type: 'ready'});
     } catch (err) {
@@ -71,7 +70,7 @@ class VqSynth extends AudioWorkletProcessor {
   }
 
   take(now, list) {
-    const playing = this.rendered;
+    const playing = currentFrame;
     const error = this.frameOf(now) - (playing + this.lead);
     if (!this.anchored || Math.abs(error) > this.lead) {
       this.anchored = true;
@@ -120,7 +119,7 @@ class VqSynth extends AudioWorkletProcessor {
 
   queue(t, status, d1, d2) {
     const frame = Math.round(this.frameOf(t));
-    if (frame < this.rendered) this.report.late++;
+    if (frame < currentFrame) this.report.late++;
     this.report.events++;
     this.events.push({frame, status, d1, d2});
   }
@@ -141,7 +140,8 @@ class VqSynth extends AudioWorkletProcessor {
   process(inputs, outputs) {
     const out = outputs[0];
     const n = out[0].length;
-    const start = this.rendered;
+    // The audio clock itself: a quantum the browser skipped (an underrun) still counts.
+    const start = currentFrame;
     if (this.synth) {
       let done = 0;
       while (done < n) {
@@ -156,7 +156,6 @@ class VqSynth extends AudioWorkletProcessor {
       }
       this.shape(out, n);
     }
-    this.rendered = start + n;
     this.account(out, n);
     return true;
   }
@@ -193,6 +192,8 @@ class VqSynth extends AudioWorkletProcessor {
     const r = this.report;
     r.second.push(r.second.length);
     r.leadMs.push(this.acc.n ? this.acc.lead / this.acc.n : null);
+    // Where machine time 0 falls on the audio clock: steady while the clocks keep in step.
+    r.offsetMs.push(this.anchored ? (this.anchorFrame / sampleRate - this.anchorT / 1e9) * 1000 : null);
     r.rms.push(Math.sqrt(this.acc.sq / this.acc.frames));
     this.acc = {n: 0, lead: 0, sq: 0, frames: 0};
     this.port.postMessage({type: 'report', report: r});

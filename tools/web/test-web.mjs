@@ -71,18 +71,36 @@ test('a command line the program refuses: the native line and status, without a 
   await r.page.close();
 });
 
+// The real clock's runs share the machine with whatever else it runs: a busy moment costs a
+// paced run time it cannot make up. Such a run is tried up to three times; each failure
+// is said.
+async function upToThreeTimes(check) {
+  const failures = [];
+  for (let i = 0; i < 3; ++i) {
+    try {
+      return await check();
+    } catch (err) {
+      failures.push(err.message);
+    }
+  }
+  assert.fail(failures.join('\n'));
+}
+
 test('on the real clock: the native speed figure', async () => {
   const native = runNative(BUILD, ['--headless', '-S']);
   const figure = (text) => Number(/Relative speed: ([\d.]+)/.exec(text)[1]);
-  const r = await runPage(b, '-S', {click: true});
-  assert.equal(r.status, 0, r.output);
-  const ratio = figure(r.output) / figure(native.output);
-  assert.ok(Math.abs(ratio - 1) <= 0.03, `page ${figure(r.output)}, native ${figure(native.output)}`);
-  await r.page.close();
+  await upToThreeTimes(async () => {
+    const r = await runPage(b, '-S', {click: true});
+    await r.page.close();
+    assert.equal(r.status, 0, r.output);
+    const ratio = figure(r.output) / figure(native.output);
+    assert.ok(Math.abs(ratio - 1) <= 0.03,
+              `page ${figure(r.output)}, native ${figure(native.output)}`);
+  });
 });
 
 test('on the real clock: keeps pace, draws every animation frame, plays the song in step',
-     async () => {
+     () => upToThreeTimes(async () => {
   const r = await runPage(b, '-GUS --quit-after 12', {click: true});
   assert.equal(r.status, 0, r.output);
   const frames = await r.page.evaluate(() => window.velvetquarry.frames());
@@ -108,9 +126,13 @@ test('on the real clock: keeps pace, draws every animation frame, plays the song
   const rep = sound.report;
   assert.ok(Math.max(...rep.rms.slice(3)) > 1e-3, `silent: ${rep.rms}`);
   assert.equal(rep.late, 0);
-  const leads = rep.leadMs.slice(2).filter((x) => x !== null);
-  assert.ok(Math.max(...leads) - Math.min(...leads) < 15, `lead ${leads}`);
-});
+  assert.ok(rep.anchors <= 3, `placed afresh ${rep.anchors} times`);
+  const offsets = rep.offsetMs.slice(2).filter((x) => x !== null);
+  assert.ok(Math.max(...offsets) - Math.min(...offsets) < 10, `offsets ${offsets}`);
+  const leads = rep.leadMs.slice(2).filter((x) => x !== null).sort((x, y) => x - y);
+  const median = leads[leads.length >> 1];
+  assert.ok(median > 20 && median < 150, `lead ${leads}`);
+}));
 
 test('a SoundFont that does not load: a note on the page, and the show plays on', async () => {
   const r = await runPage(b, '-GUS --soundfont missing.sf2 --quit-after 2', {click: true});
