@@ -22,8 +22,19 @@ build: configure
 data: build
 	$(BUILD)/mkdata $(BUILD)/data
 
-run: data
-	$(BUILD)/velvetquarry -GUS
+# The program and the data generator alone, quietly: once they are built a run shows only the
+# program's own lines (the build's output goes to $(BUILD)/run-build.log, shown if it fails).
+# The data is made again only when the generator has changed. A run ended by a signal
+# (Ctrl+C) is not a failure of make.
+run: configure
+	@test -x $(BUILD)/velvetquarry -a -x $(BUILD)/mkdata || \
+	  echo "make run: building the program and its data generator"
+	@cmake --build $(BUILD) -j $(JOBS) --target velvetquarry mkdata >$(BUILD)/run-build.log 2>&1 || \
+	  { cat $(BUILD)/run-build.log; exit 1; }
+	@if [ ! -e $(BUILD)/data/.made ] || [ $(BUILD)/mkdata -nt $(BUILD)/data/.made ]; then \
+	  $(BUILD)/mkdata $(BUILD)/data >/dev/null && touch $(BUILD)/data/.made; fi
+	@status=0; $(BUILD)/velvetquarry -GUS || status=$$?; [ $$status -lt 128 ] || status=0; \
+	  exit $$status
 
 test: data
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

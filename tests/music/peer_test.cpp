@@ -98,7 +98,7 @@ std::vector<PeerCase> peer_cases() {
 
 class Peer : public MachineTest, public ::testing::WithParamInterface<PeerCase> {};
 
-TEST_P(Peer, SameChannelMessagesAtSameTicksAsMidicsv) {
+TEST_P(Peer, SameMessagesAsMidicsv) {
   const PeerCase& c = GetParam();
   const TempDir dir;
   const std::string mid = dir.file("song.mid");

@@ -104,7 +104,7 @@ TEST(PageFlipRule, OnlyAChangedStartAfterDrawingWaits) {
 
 class StartLatch : public vqtest::MachineTest {};
 
-TEST_F(StartLatch, AStartWrittenBeforeRetraceShowsInThatFrameOneAfterItInTheNext) {
+TEST_F(StartLatch, StartBeforeRetraceShowsNowOneAfterInTheNext) {
   struct Case {
     const char* name;
     int64_t lines_from_retrace;  // when the start is written

@@ -61,7 +61,7 @@ void PrintTo(const Level& l, std::ostream* os) {
   *os << l.profile << " at " << l.relspeed;
 }
 
-TEST_P(Scroller, ShowsEachOf929FramesOnceAndLeavesAPlainScreen) {
+TEST_P(Scroller, Shows929FramesOnceThenAPlainScreen) {
   vq::flamscrl();
   // One new display start a frame, in order, each shown for exactly one retrace.
   std::vector<uint16_t> want;
@@ -82,7 +82,7 @@ TEST_P(Scroller, ShowsEachOf929FramesOnceAndLeavesAPlainScreen) {
       ASSERT_EQ(m.vga().plane_byte(p, uint16_t(off)), 0) << p << ":" << off;
 }
 
-TEST_P(Scroller, DrawsTheTilesAndBurnsTheCellsItsSpeedAllows) {
+TEST_P(Scroller, DrawsTilesAndBurnsWhatItsSpeedAllows) {
   keep = {101, 300, 333, 600, 611};
   vq::flamscrl();
   ASSERT_EQ(shots.size(), keep.size());

@@ -167,7 +167,7 @@ TEST_F(Caster, FractionBorrowMovesTheSampleRight) {
   EXPECT_EQ(page[255], top - 2);  // where the sky starts
 }
 
-TEST_F(Caster, InterpolateAveragesNeighboursWithColumn127WrappingToColumn0) {
+TEST_F(Caster, InterpolateAveragesNeighboursWrapping127To0) {
   std::mt19937 rng(3);
   Block page = random_block(rng, 0, 127);
   const Block before = page;

@@ -77,7 +77,7 @@ TEST_F(Slots, LandscapeEndsAt199900) {
 
 class Ending : public Slots, public ::testing::WithParamInterface<int32_t> {};
 
-TEST_P(Ending, LandscapeFadesTheColourUnderTheCentreOfTheShownPage) {
+TEST_P(Ending, FadesTheColourUnderThePageCentre) {
   // Whichever page the last frame went to, the zoomed-in screen ends black at its centre.
   pc::Picture last;
   m.on_frame = [&](const pc::Picture& p) { last = p; };
@@ -107,7 +107,7 @@ TEST_F(Slots, ScenesEnteredAfterTheirSlotShowOneFrameAndEnd) {
 
 class Resolution : public Slots, public ::testing::WithParamInterface<int> {};
 
-TEST_P(Resolution, SlowMachinesGetTheLandscapeAtHalfHorizontalResolution) {
+TEST_P(Resolution, SlowMachinesGetHalfTheColumns) {
   vq::relspeed = int16_t(GetParam());
   std::vector<uint8_t> mid;  // a picture from the middle of the flight, before the zoom
   m.on_frame = [&](const pc::Picture& p) {
