@@ -60,7 +60,8 @@ TEST(Window, SceneKeysStartTheShowAgainAtAScene) {
   std::string win;
   ASSERT_TRUE(eventually(
       [&] {
-        win = xdotool({"search", "--name", "^VelvetQuarry"});
+        // Mapped, or the keys below would go to no window.
+        win = xdotool({"search", "--onlyvisible", "--name", "^VelvetQuarry"});
         return !win.empty();
       },
       10))
