@@ -54,7 +54,7 @@ struct Sinks : pc::HostSinks {
   }
 };
 
-int run(const host::Options& o) {
+int run(const host::Options& o, bool& natural) {
   const bool real = o.real_clock.value_or(!o.headless);
   web::WebClock real_time;
   pc::VirtualTime virtual_time(o.seed.value_or(kDefaultEpoch));
@@ -157,6 +157,7 @@ int run(const host::Options& o) {
   const pc::Computer::Result r = computer.run(vq::run_program, o.program_args);
   stats.machine_ended();
   real_time.release();
+  natural = !computer.end_requested();
 
   if (!computer.finish_trace()) {
     std::fprintf(stderr, "velvetquarry: cannot write the trace file %s\n", o.trace.c_str());
@@ -192,7 +193,7 @@ int refuse(const std::vector<std::string>& args, host::Options& o) {
   return 0;
 }
 
-int start(const std::vector<std::string>& args) {
+int start(const std::vector<std::string>& args, bool& natural) {
   host::Options o;
   if (const int status = refuse(args, o)) return status;
   if (o.help) {
@@ -203,7 +204,7 @@ int start(const std::vector<std::string>& args) {
     std::printf("velvetquarry %s\n", VQ_VERSION);
     return 0;
   }
-  return run(o);
+  return run(o, natural);
 }
 
 }  // namespace
@@ -228,8 +229,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vq_check_args(const char* lines) {
 }
 
 int main(int argc, char** argv) {
-  const int status = start(std::vector<std::string>(argv + 1, argv + argc));
+  // A run cut short (--quit-after) fades its sound; one that came to its end rings out.
+  bool natural = true;
+  const int status = start(std::vector<std::string>(argv + 1, argv + argc), natural);
   std::fflush(nullptr);
-  web::page::exited(status, true);
+  web::page::exited(status, natural);
   return status;
 }

@@ -42,8 +42,10 @@ class VqSynth extends AudioWorkletProcessor {
     } else if (m.type === 'mute') {
       this.muted = true;
     } else if (m.type === 'end') {
-      this.ending = m.natural ? 4 * sampleRate : Math.round(sampleRate / 40);
+      // What was sent still plays (a lead's worth); then the last notes ring out for up to
+      // four seconds (a natural end) and fade in 25 ms, as natively.
       this.fadeFrames = Math.round(sampleRate / 40);
+      this.ending = this.lead + (m.natural ? 4 * sampleRate : 0) + this.fadeFrames;
     }
   }
 

@@ -143,3 +143,31 @@ test('a SoundFont that does not load: a note on the page, and the show plays on'
   assert.ok(frames.drawn > 60);
   await r.page.close();
 });
+
+test('Pause, and a hidden tab, hold the machine until they are over', async () => {
+  const page = await b.browser.newPage();
+  await page.goto(`${b.base}?args=${encodeURIComponent('--quit-after 4')}`);
+  await page.waitForSelector('#overlay:not([hidden])');
+  await page.click('#overlay');
+  const pictures = async () => (await page.evaluate(() => window.velvetquarry.frames())).pictures;
+  const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+  const hide = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', {value: h, configurable: true});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await sleep(1500);
+  for (const [hold, release] of [[() => page.keyboard.press('Pause'), () => page.keyboard.press('Pause')],
+                                 [() => hide(true), () => hide(false)]]) {
+    await hold();
+    await sleep(200);
+    const before = await pictures();
+    await sleep(800);
+    assert.equal(await pictures(), before, 'pictures came while paused');
+    assert.match(await page.$eval('#status', (e) => e.textContent), /^Paused/);
+    await release();
+    await sleep(300);
+    assert.ok(await pictures() > before, 'the run goes on');
+  }
+  assert.equal(await page.evaluate(() => window.velvetquarry.exited), 0);
+  await page.close();
+});
