@@ -10,7 +10,9 @@
 const LEAD_S = 0.06;  // the main thread sends once a retrace; room for its jitter too
 const GAIN = 0.26;    // the native mix's level
 const DC_CUTOFF_HZ = 5;
-const SLEW = 1 / 1024;  // share of the anchor's error taken up per batch (some 15 s)
+// Share of the anchor's error taken up per batch: quickly for a second after it is placed
+// (one batch's timing says little), then slowly (some 15 s), only following the clocks.
+const SETTLE_SLEW = 1 / 16, SLEW = 1 / 1024;
 
 class VqSynth extends AudioWorkletProcessor {
   constructor() {
@@ -23,6 +25,7 @@ class VqSynth extends AudioWorkletProcessor {
     this.anchored = false;
     this.anchorT = 0;
     this.anchorFrame = 0;
+    this.settledAt = 0;
     this.lead = Math.round(LEAD_S * sampleRate);
     this.dcR = 1 - 2 * Math.PI * DC_CUTOFF_HZ / sampleRate;
     this.dc = [{x1: 0, y1: 0}, {x1: 0, y1: 0}];
@@ -78,9 +81,10 @@ class VqSynth extends AudioWorkletProcessor {
       this.anchored = true;
       this.anchorT = now;
       this.anchorFrame = playing + this.lead;
+      this.settledAt = playing + sampleRate;
       this.report.anchors++;
     } else {
-      this.anchorFrame -= error * SLEW;
+      this.anchorFrame -= error * (playing < this.settledAt ? SETTLE_SLEW : SLEW);
     }
     this.acc.n++;
     this.acc.lead += (this.frameOf(now) - playing) / sampleRate * 1000;
