@@ -126,37 +126,53 @@ void Synth::claim_and_render(std::unique_lock<std::mutex>& lk) {
   }
 }
 
+int Synth::group_of(int chan, int key) {
+  // The drum kit whole in group 0 (its hi-hats cut each other off, which works within one
+  // synthesizer only); every other key by a hash of channel and key, so a chord's notes part,
+  // with group 0 taking the smaller share that the drums leave it room for.
+  if (chan == 9) return 0;
+  const uint32_t h = (uint32_t(key) * 0x9E3779B1u + uint32_t(chan) * 0x85EBCA6Bu) >> 24;
+  return h < 32 ? 0 : 1 + int(h % (kGroups - 1));
+}
+
 void Synth::message(uint8_t status, uint8_t d1, uint8_t d2) {
-  // Between render calls every helper is waiting, so the caller may reach its group.
+  // Between render calls every helper is waiting, so the caller may reach any group. A note
+  // and what follows it go to its key's group; what sets up the channel goes to every group.
   const int chan = status & 0x0F;
-  _fluid_synth_t* synth = groups_[size_t(chan % kGroups)].synth;
+  _fluid_synth_t* note = groups_[size_t(group_of(chan, d1))].synth;
   switch (status & 0xF0) {
     case 0x80:
-      fluid_synth_noteoff(synth, chan, d1);
-      break;
+      fluid_synth_noteoff(note, chan, d1);
+      return;
     case 0x90:
       if (d2)
-        fluid_synth_noteon(synth, chan, d1, d2);
+        fluid_synth_noteon(note, chan, d1, d2);
       else
-        fluid_synth_noteoff(synth, chan, d1);
-      break;
+        fluid_synth_noteoff(note, chan, d1);
+      return;
     case 0xA0:
-      fluid_synth_key_pressure(synth, chan, d1, d2);
-      break;
-    case 0xB0:
-      fluid_synth_cc(synth, chan, d1, d2);
-      break;
-    case 0xC0:
-      fluid_synth_program_change(synth, chan, d1);
-      break;
-    case 0xD0:
-      fluid_synth_channel_pressure(synth, chan, d1);
-      break;
-    case 0xE0:
-      fluid_synth_pitch_bend(synth, chan, d1 | (d2 << 7));
-      break;
+      fluid_synth_key_pressure(note, chan, d1, d2);
+      return;
     default:
       break;
+  }
+  for (Group& g : groups_) {
+    switch (status & 0xF0) {
+      case 0xB0:
+        fluid_synth_cc(g.synth, chan, d1, d2);
+        break;
+      case 0xC0:
+        fluid_synth_program_change(g.synth, chan, d1);
+        break;
+      case 0xD0:
+        fluid_synth_channel_pressure(g.synth, chan, d1);
+        break;
+      case 0xE0:
+        fluid_synth_pitch_bend(g.synth, chan, d1 | (d2 << 7));
+        break;
+      default:
+        return;
+    }
   }
 }
 

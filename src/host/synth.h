@@ -29,14 +29,17 @@ std::string find_soundfont(const std::string& option);
 // Whether `path` is a SoundFont file at all (read only its first bytes); `err` says why not.
 bool looks_like_soundfont(const std::string& path, std::string& err);
 
-// The sixteen channels in groups, each a FluidSynth of its own, rendered side by side on the
-// caller's thread and helpers and summed in a fixed order: every group gets the same render
-// calls in the same order, so the samples are the same on every run however the threads are
-// scheduled. The effects are linear, so the groups' reverb and chorus add up to about those of
-// one synthesizer (the song's WAV differs from one synthesizer's by 43 dB below the music).
+// The notes in groups, each a FluidSynth of its own, rendered side by side on the caller's
+// thread and helpers and summed in a fixed order: every group gets the same render calls in
+// the same order, so the samples are the same on every run however the threads are scheduled.
+// Every group knows every channel's settings; a note plays in its key's group. The effects are
+// linear, so the groups' reverb and chorus add up to about those of one synthesizer (the
+// song's WAV differs from one synthesizer's by 41 dB below the music).
 class Synth {
  public:
-  static constexpr int kGroups = 4;  // channel c plays in group c % kGroups
+  static constexpr int kGroups = 4;
+  // The group that plays key `key` on channel `chan`.
+  static int group_of(int chan, int key);
 
   // nullptr with `err` set when the SoundFont cannot be loaded.
   static std::unique_ptr<Synth> create(const std::string& soundfont, std::string& err);

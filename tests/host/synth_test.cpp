@@ -1,5 +1,5 @@
-// The synthesizer's channel groups: a note sounds the same whichever group plays it, and the
-// groups' sum comes out the same in any block sizes.
+// The synthesizer's groups: a note sounds the same whichever group plays it, what sets up a
+// channel reaches them all, and their sum comes out the same in any block sizes.
 #include "host/synth.h"
 
 #include <gtest/gtest.h>
@@ -44,14 +44,35 @@ double power(const std::vector<int16_t>& v) {
   return p;
 }
 
+// A melodic channel whose key 60 plays in group `g`.
+int channel_in_group(int g) {
+  for (int chan = 0; chan < 16; ++chan)
+    if (chan != 9 && host::Synth::group_of(chan, 60) == g) return chan;
+  return -1;
+}
+
 TEST(Synth, ANoteSoundsTheSameInEveryGroup) {
   auto ref = small_synth();
   ASSERT_TRUE(ref);
-  const std::vector<int16_t> first = phrase(*ref, 0, 4096);
+  const int first_chan = channel_in_group(0);
+  ASSERT_GE(first_chan, 0);
+  const std::vector<int16_t> first = phrase(*ref, first_chan, 4096);
   ASSERT_GT(power(first), 1e6);
-  for (int chan = 1; chan < host::Synth::kGroups; ++chan) {
+  for (int g = 1; g < host::Synth::kGroups; ++g) {
+    const int chan = channel_in_group(g);
+    ASSERT_GE(chan, 0) << "group " << g;
     auto s = small_synth();
     EXPECT_EQ(phrase(*s, chan, 4096), first) << "channel " << chan;
+  }
+}
+
+TEST(Synth, ChannelSettingsReachEveryGroup) {
+  auto s = small_synth();
+  ASSERT_TRUE(s);
+  for (int g = 0; g < host::Synth::kGroups; ++g) {
+    const int chan = channel_in_group(g);
+    s->message(uint8_t(0xB0 | chan), 7, 0);  // volume 0
+    EXPECT_EQ(power(phrase(*s, chan, 4096)), 0) << "channel " << chan;
   }
 }
 
