@@ -81,6 +81,16 @@ struct VideoFast {
 // Local-exec: the program is one executable, and the linker relaxation of the initial-exec
 // form leaves a null check after it reading stale flags (a sanitizer build misfires).
 extern thread_local constinit VideoFast video_fast [[gnu::tls_model("local-exec")]];
+// This thread's, through a plain pointer: addressed through the thread register at each
+// access instead, a byte write takes a fifth longer on some cores (BM_VideoByte). The empty
+// asm only hides where the pointer came from; the compiler still takes it once a loop.
+inline VideoFast& this_threads_video_fast() {
+  VideoFast* p = &video_fast;
+#if defined(__x86_64__)
+  asm("" : "+r"(p));
+#endif
+  return *p;
+}
 void vwrite_slow(uint16_t off, uint8_t v);
 // A machine going away: it is attached no longer, and nothing reaches it.
 void machine_gone(Machine* m);
@@ -89,7 +99,7 @@ void machine_gone(Machine* m);
 // The VGA window at segment A000h, by offset. Each byte is costed and counted.
 uint8_t vread(uint16_t off);
 inline void vwrite(uint16_t off, uint8_t v) {
-  detail::VideoFast& f = detail::video_fast;
+  detail::VideoFast& f = detail::this_threads_video_fast();
   if (f.left <= 0) [[unlikely]]
     return detail::vwrite_slow(off, v);
   --f.left;
