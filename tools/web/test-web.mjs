@@ -171,3 +171,23 @@ test('Pause, and a hidden tab, hold the machine until they are over', async () =
   assert.equal(await page.evaluate(() => window.velvetquarry.exited), 0);
   await page.close();
 });
+
+test('a browser without WebAssembly or AudioWorklet: a message on the page', async () => {
+  const cases = [
+    {remove: 'WebAssembly', says: /cannot run WebAssembly/, plays: false},
+    {remove: 'AudioWorkletNode', says: /no AudioWorklet: the show plays without its music/,
+     plays: true},
+  ];
+  for (const c of cases) {
+    const page = await b.browser.newPage();
+    await page.evaluateOnNewDocument((name) => delete window[name], c.remove);
+    await page.goto(`${b.base}?args=${encodeURIComponent('--quit-after 1')}`);
+    if (c.plays) {
+      await page.waitForSelector('#overlay:not([hidden])');
+      await page.click('#overlay');
+      assert.equal(await page.evaluate(() => window.velvetquarry.exited), 0);
+    }
+    assert.match(await page.$eval('#notes', (e) => e.textContent), c.says, c.remove);
+    await page.close();
+  }
+});
