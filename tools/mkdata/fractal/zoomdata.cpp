@@ -92,7 +92,8 @@ mkdata::Files make_zoom() {
   for (int k = 0; k + 1 < kLevels; ++k) {
     const Level predicted = doubled(held);
     // Near the copy the set's hairs make every level busy: a chunk over its share of the
-    // memory lets its smallest corrections go, a step at a time, until it fits.
+    // memory lets its smallest corrections go, a step at a time, until it fits or the steps
+    // reach kMaxDrop (the memory test holds the whole).
     Level delta;
     Bytes chunk;
     for (int drop = 0; drop <= kMaxDrop; ++drop) {
