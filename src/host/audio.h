@@ -1,22 +1,17 @@
 // The host's ear on the resident MIDI driver: every byte is sounded at the machine time it
-// was sent. On the virtual clock the audio is rendered in step with machine time (so a run
-// gives the same samples every time); on the real clock an SDL audio device plays it with
-// the events placed at their sample positions a fixed latency ahead.
+// was sent. Two sinks share what is here (the driver's calls turned into channel messages,
+// the SoundFont found and loaded once, the start muted, the files): on the virtual clock the
+// WAV renderer renders the sound in step with machine time (the same samples every run); on
+// the real clock the device player plays it on an SDL audio device.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "host/realtime.h"
 #include "host/synth.h"
 #include "host/wav.h"
-#include "host/worker.h"
 #include "pc/computer.h"
 
 namespace host {
@@ -28,11 +23,13 @@ class Audio {
     std::string wav;        // empty: no file
     bool device = false;    // play on the SDL audio device
     bool muted = false;     // silent until unmute()
+    int stream_fd = -1;     // also bare samples to this descriptor, which it owns (-1: none)
   };
-  // nullptr with `err` set when the WAV file cannot be written or the SoundFont asked for
-  // cannot be loaded.
+  // The device player when a device is asked for and opens (or nothing else is wanted), else
+  // the WAV renderer. nullptr with `err` set when the WAV file cannot be written or the
+  // SoundFont asked for cannot be loaded.
   static std::unique_ptr<Audio> open(const Config& c, std::string& err);
-  ~Audio();
+  virtual ~Audio() = default;
 
   // A run cut short ends its sound with a fade this long.
   static constexpr int kFadeFrames = kSampleRate / 40;  // 25 ms
@@ -40,78 +37,60 @@ class Audio {
   // A call of the resident MIDI driver, at machine time `t_ns`.
   void midi_call(uint64_t t_ns, const pc::MidiCall& c);
   // Machine thread: notes sound from machine time `t_ns` on.
-  void unmute(uint64_t t_ns);
+  virtual void unmute(uint64_t t_ns) = 0;
   // Machine thread: every note stops at machine time `t_ns`, and none sounds until unmute()
   // (the machine is started again).
   void mute(uint64_t t_ns);
+  // Machine thread: machine time has come to `t_ns` (the renderer keeps pace with it).
+  virtual void advance(uint64_t) {}
   // Machine thread, after the run: the rest of the audio up to `t_ns`, then either the
-  // release of the last notes to silence (`natural_end`) or a short fade, and the file closed.
-  bool finish(uint64_t t_ns, bool natural_end);
-  bool has_device() const { return dev_ != 0; }
+  // release of the last notes to silence (`natural_end`) or a short fade, and the files
+  // closed; true unless the WAV file could not be written. `cut`: a signal ended the run, so
+  // the sound ends where it has got to.
+  virtual bool finish(uint64_t t_ns, bool natural_end, bool cut = false) = 0;
+  // A write to one of the outputs has failed.
+  virtual bool failed() const = 0;
+  virtual bool has_device() const { return false; }
   // The device falls silent while `clock` is paused, so that held notes freeze with the
   // machine.
-  void follow_pause(const RealTime* clock) { pause_ = clock; }
+  virtual void follow_pause(const RealTime*) {}
 
- private:
-  struct Event {
-    int64_t frame;
-    uint8_t msg[3];
-  };
-  // Offline, the synthesizer's work in the order the machine asked for it, done on a thread
-  // of its own: the same calls in the same order, so the same samples.
-  struct Job {
-    enum Op : uint8_t { RenderTo, Message, Tail } op;
-    bool audible;  // RenderTo: the synthesizer sounds (else silence); Tail: a natural end
-    uint8_t msg[3];
-    uint64_t frame;
-    Synth* synth;
-  };
-  Audio() = default;
-  void load_instruments();
-  // Offline, on the machine thread: hands the work to the synthesizer's thread.
-  void render_to(uint64_t frame);
-  void send(const uint8_t* msg);
+ protected:
+  explicit Audio(const Config& c) : cfg_(c), muted_(c.muted) {}
+  // The files opened and a SoundFont asked for by name loaded; false with `err` set.
+  bool prepare(std::string& err);
+  // After a successful prepare().
+  virtual void prepared() {}
   // A control change to every channel at `t_ns` (123: all notes off, 120: all sound off).
   void notes_off(uint64_t t_ns, uint8_t controller);
-  // Offline, on the synthesizer's thread.
-  void run(const Job& j);
-  void render_now(uint64_t frame, Synth* synth);
-  void render_tail(Synth* synth, bool natural_end);
-  // The end's gain on the device: true once the output has reached silence.
-  bool shape_end(int16_t* out, int frames);
-  void queue(uint64_t t_ns, const uint8_t* msg);
-  static void callback(void* self, uint8_t* stream, int len);
-  void play(int16_t* out, int frames);
+  // Machine thread: a channel message at machine time `t_ns`.
+  virtual void message(uint64_t t_ns, const uint8_t* msg) = 0;
+  // On the driver's request to load patches: `instruments_` set when a synthesizer is there
+  // or on its way.
+  virtual void load_instruments();
+  // The SoundFont found and loaded; nullptr when there is none (said on stderr).
+  std::unique_ptr<Synth> load_synth() const;
+
+  static uint64_t frame_of(uint64_t t_ns) {
+    return uint64_t((unsigned __int128)t_ns * kSampleRate / 1000000000ull);
+  }
+  // The fade's gain `k` frames into it (1 before, 0 after).
+  static double fade_gain(int64_t k) {
+    return k <= 0 ? 1.0 : k >= kFadeFrames ? 0.0 : 1.0 - double(k) / kFadeFrames;
+  }
+  static bool silent(const int16_t* s, int frames);
+
+  static constexpr int kMaxReleaseFrames = kSampleRate * 4;  // the last notes' longest ring
 
   Config cfg_;
+  bool muted_;
   bool tried_load_ = false;
   bool instruments_ = false;  // machine thread: a synthesizer is there, or on its way
-  std::thread loader_;        // on the device: the SoundFont loading
   std::unique_ptr<Synth> synth_;
-  std::atomic<Synth*> live_{nullptr};  // the device thread's view of synth_
-  MidiReader reader_;
-  WavWriter wav_;
-  bool wav_open_ = false;
-  bool muted_ = false;
-  uint64_t rendered_ = 0;  // offline, the synthesizer's thread: frames written so far
-  std::vector<int16_t> chunk_;
-  std::unique_ptr<Worker<Job>> worker_;  // offline with a WAV file
+  WavWriter wav_, stream_;
 
-  // Device mode.
-  uint32_t dev_ = 0;
-  std::string dev_error_;  // why the device asked for did not open
-  const RealTime* pause_ = nullptr;
-  std::mutex mu_;
-  std::deque<Event> events_;
-  std::atomic<int64_t> played_{0};  // frames handed to the device
-  int64_t lead_ = 0;                // frames between an event's placement and the device's position
-  bool anchored_ = false;
-  std::atomic<int> ending_{0};  // 0 playing, 1 fading out, 2 releasing to silence
-  std::atomic<bool> silent_{false};
-  int64_t end_pos_ = 0;      // device thread: frames into the ending
-  int64_t fade_start_ = -1;  // device thread: where the fade begins
-  uint64_t anchor_t_ = 0;
-  int64_t anchor_frame_ = 0;
+ private:
+  MidiReader reader_;
 };
 
 }  // namespace host

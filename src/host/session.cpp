@@ -293,6 +293,7 @@ int run_session(const Options& o) {
       else
         stats.picture();
     }
+    if (audio) audio->advance(computer->now_ns());
     const double seconds = song_seconds();
     if (o.quit_after && seconds >= *o.quit_after) computer->request_end();
     if (!started && !restart && computer->song_units() && seconds >= *start) {
@@ -358,7 +359,7 @@ int run_session(const Options& o) {
   auto finish = [&] {
     ending.run_ended();
     const bool natural = !computer->end_requested();
-    if (audio && !audio->finish(computer->now_ns(), natural)) {
+    if (audio && !audio->finish(computer->now_ns(), natural, Ending::signal_number() != 0)) {
       std::fprintf(stderr, "velvetquarry: cannot write the audio file %s\n", wav.c_str());
       host_status = 2;
     }

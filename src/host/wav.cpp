@@ -1,32 +1,33 @@
 #include "host/wav.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <vector>
+#include <cerrno>
+#include <cstring>
 
 namespace host {
 
 namespace {
-void le(std::vector<uint8_t>& b, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+constexpr uint32_t kStreamSize = 0xFFFFFFFF;  // what a streaming WAV says of its sizes
+
+void le(uint8_t* p, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-std::vector<uint8_t> header(int rate, uint64_t frames) {
-  const uint32_t data = uint32_t(frames * 4);
-  std::vector<uint8_t> h;
-  for (char c : std::string("RIFF")) h.push_back(uint8_t(c));
-  le(h, 36 + data, 4);
-  for (char c : std::string("WAVEfmt ")) h.push_back(uint8_t(c));
-  le(h, 16, 4);
-  le(h, 1, 2);  // PCM
-  le(h, 2, 2);  // stereo
-  le(h, uint32_t(rate), 4);
-  le(h, uint32_t(rate) * 4, 4);
-  le(h, 4, 2);
-  le(h, 16, 2);
-  for (char c : std::string("data")) h.push_back(uint8_t(c));
-  le(h, data, 4);
-  return h;
+void header(uint8_t h[44], int rate, uint32_t data) {
+  std::memcpy(h, "RIFF", 4);
+  le(h + 4, data == kStreamSize ? kStreamSize : 36 + data, 4);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  le(h + 16, 16, 4);
+  le(h + 20, 1, 2);  // PCM
+  le(h + 22, 2, 2);  // stereo
+  le(h + 24, uint32_t(rate), 4);
+  le(h + 28, uint32_t(rate) * 4, 4);
+  le(h + 32, 4, 2);
+  le(h + 34, 16, 2);
+  std::memcpy(h + 36, "data", 4);
+  le(h + 40, data, 4);
 }
 }  // namespace
 
@@ -35,56 +36,76 @@ WavWriter::~WavWriter() {
 }
 
 bool WavWriter::open(const std::string& path, int rate) {
-  f_ = std::fopen(path.c_str(), "wb");
-  if (!f_) return false;
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0) return false;
   rate_ = rate;
-  const std::vector<uint8_t> h = header(rate, 0);
-  failed_ = std::fwrite(h.data(), 1, h.size(), f_) != h.size();
-  return !failed_;
+  seekable_ = lseek(fd_, 0, SEEK_CUR) >= 0;
+  uint8_t h[44];
+  header(h, rate, seekable_ ? 0 : kStreamSize);
+  return put(h, sizeof h);
 }
 
-void WavWriter::put(const int16_t* frames, size_t count) {
-  // Little-endian samples, as the host stores them.
-  if (std::fwrite(frames, 4, count, f_) != count) failed_ = true;
-  frames_ += count;
+void WavWriter::open_raw(int fd) {
+  fd_ = fd;
+  seekable_ = false;
+}
+
+// Whatever part of `bytes` reaches the file stays; a frame cut short is taken off again, so
+// that the file ends on the last whole frame.
+bool WavWriter::put(const void* bytes, size_t n) {
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  while (n) {
+    const ssize_t k = ::write(fd_, p, n);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) {
+      failed_ = true;
+      if (seekable_) {
+        const off_t end = lseek(fd_, 0, SEEK_CUR);
+        if (end > 44 && (end - 44) % 4) {
+          [[maybe_unused]] const int r = ftruncate(fd_, end - (end - 44) % 4);
+        }
+      }
+      return false;
+    }
+    p += k;
+    n -= size_t(k);
+  }
+  return true;
 }
 
 // The data first, then the sizes that cover it: dying between the two loses nothing.
 void WavWriter::commit() {
-  if (std::fflush(f_) != 0) {
-    failed_ = true;
-    return;
-  }
-  const std::vector<uint8_t> h = header(rate_, frames_);
-  const int fd = fileno(f_);
-  // A pipe cannot be rewritten; close() says so.
-  if (pwrite(fd, &h[4], 4, 4) != 4 || pwrite(fd, &h[40], 4, 40) != 4) return;
+  if (!seekable_) return;
+  const off_t end = lseek(fd_, 0, SEEK_CUR);
+  if (end < 44) return;
+  frames_ = uint64_t(end - 44) / 4;
+  uint8_t h[44];
+  header(h, rate_, uint32_t(frames_ * 4));
+  if (pwrite(fd_, h + 4, 4, 4) != 4 || pwrite(fd_, h + 40, 4, 40) != 4) failed_ = true;
 }
 
 void WavWriter::write(const int16_t* frames, size_t count) {
-  if (!f_ || !count) return;
-  put(frames, count);
+  if (fd_ < 0 || failed_ || !count) return;
+  if (put(frames, count * 4) && !seekable_) frames_ += count;
   commit();
 }
 
 void WavWriter::silence(size_t count) {
-  if (!f_ || !count) return;
-  static const int16_t zeros[2 * 1024] = {};
-  while (count) {
-    const size_t n = count < 1024 ? count : 1024;
-    put(zeros, n);
+  if (fd_ < 0 || failed_ || !count) return;
+  static const int16_t zeros[2 * 4096] = {};
+  while (count && !failed_) {
+    const size_t n = count < 4096 ? count : 4096;
+    if (put(zeros, n * 4) && !seekable_) frames_ += n;
     count -= n;
   }
   commit();
 }
 
 bool WavWriter::close() {
-  if (!f_) return !failed_;
-  const std::vector<uint8_t> h = header(rate_, frames_);
-  if (std::fseek(f_, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), f_) != h.size())
-    failed_ = true;
-  if (std::fclose(f_) != 0) failed_ = true;
-  f_ = nullptr;
+  if (fd_ < 0) return !failed_;
+  commit();
+  if (::close(fd_) != 0) failed_ = true;
+  fd_ = -1;
   return !failed_;
 }
 

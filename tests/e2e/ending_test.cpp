@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -52,18 +54,29 @@ std::string last_line(const std::string& path) {
   return s.substr(s.rfind('\n') + 1);
 }
 
+int peak(const std::string& wav, size_t from_frame, size_t to_frame) {
+  int p = 0;
+  for (size_t i = 44 + 4 * from_frame; i + 1 < 44 + 4 * to_frame && i + 1 < wav.size(); i += 2)
+    p = std::max(p, std::abs(int(int16_t(uint16_t(uint8_t(wav[i])) | uint16_t(wav[i + 1]) << 8))));
+  return p;
+}
+
 TEST(Ending, SignalsEndTheRunInTimeWithTheirStatusAndFilesFinished) {
   struct Case {
     const char* what;
     int sig;
-    bool blocked;  // the run waits in an open that sees no check point
-    int count;     // signals sent
+    bool blocked;       // the run waits in an open that sees no check point
+    int count;          // signals sent
+    const char* after;  // sent once the trace holds this
   };
   const Case cases[] = {
-      {"Ctrl+C", SIGINT, false, 1},
-      {"SIGTERM", SIGTERM, false, 1},
-      {"Ctrl+C in a blocking open", SIGINT, true, 1},
-      {"Ctrl+C twice", SIGINT, true, 2},
+      {"Ctrl+C", SIGINT, false, 1, "\"scene\""},
+      {"SIGTERM", SIGTERM, false, 1, "\"scene\""},
+      {"Ctrl+C in a blocking open", SIGINT, true, 1, nullptr},
+      {"Ctrl+C twice", SIGINT, true, 2, nullptr},
+      // The machine runs several times faster than the synthesizer: it must not have left
+      // a backlog of song to render before the end.
+      {"Ctrl+C two minutes into the song", SIGINT, false, 1, "\"name\":\"voxel\""},
   };
   for (const Case& c : cases) {
     TempDir tmp;
@@ -73,14 +86,23 @@ TEST(Ending, SignalsEndTheRunInTimeWithTheirStatusAndFilesFinished) {
     if (c.blocked)
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     else
-      ASSERT_TRUE(wait_for(trace, "\"scene\"")) << c.what;
+      ASSERT_TRUE(wait_for(trace, c.after)) << c.what;
     for (int i = 0; i < c.count; ++i) run.signal_group(c.sig);
     const auto r = run.wait(kGraceSeconds + 1.5);  // ended, not killed by the wait
     EXPECT_EQ(r.status, 128 + c.sig) << c.what << ": " << r.err;
-    if (!c.blocked) {
-      EXPECT_NE(last_line(trace).find("\"ev\":\"exit\""), std::string::npos) << c.what;
-      expect_wav_true_to_its_data(wav);
-    }
+    if (c.blocked) continue;
+    EXPECT_NE(last_line(trace).find("\"ev\":\"exit\""), std::string::npos) << c.what;
+    expect_wav_true_to_its_data(wav);
+    // The sound ends with its fade, not where the process was stopped, and it has kept up
+    // with the machine.
+    const std::string b = vqtest::read_file(wav);
+    const size_t frames = (b.size() - 44) / 4;
+    ASSERT_GT(frames, 8192u) << c.what;
+    const int before = peak(b, frames - 8192, frames - 2048), last = peak(b, frames - 8, frames);
+    EXPECT_LE(last, before / 20 + 2) << c.what << ": " << before << " before the end";
+    const std::string line = last_line(trace);
+    const double exit_s = std::stod(line.substr(line.find("\"t\":") + 4)) / 1e9;
+    EXPECT_GT(double(frames) / 44100, exit_s - 3) << c.what;
   }
 }
 
