@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,8 @@ class Recorder {
   void frame(const pc::Picture& p, uint64_t t_ns);
   // Ends the video and muxes it with `wav` (empty: no sound) into the output file.
   bool finish(const std::string& wav, std::string& err);
+  // The encoder has stopped taking pictures (ffmpeg failed).
+  bool failed() const { return failed_.load(); }
 
   static constexpr int kDefaultScale = 2, kFps = 60;
   int width() const { return width_; }
@@ -48,7 +51,7 @@ class Recorder {
   int width_ = 0, height_ = 0;
   pid_t pid_ = -1;
   int fd_ = -1;
-  bool failed_ = false;  // encoder thread until finish()
+  std::atomic<bool> failed_{false};  // set by the encoder thread
   uint64_t next_frame_ = 0;
   uint64_t begin_ns_ = 0;  // where the video begins in the run's sound
   std::shared_ptr<const pc::Picture> last_;

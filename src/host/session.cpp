@@ -294,6 +294,10 @@ int run_session(const Options& o) {
         stats.picture();
     }
     if (audio) audio->advance(computer->now_ns());
+    // The first write that fails ends the run; the message comes with the files' closing.
+    if (computer->trace_failed() || (audio && audio->failed()) ||
+        (recorder && recorder->failed()))
+      computer->request_end();
     const double seconds = song_seconds();
     if (o.quit_after && seconds >= *o.quit_after) computer->request_end();
     if (!started && !restart && computer->song_units() && seconds >= *start) {

@@ -80,6 +80,10 @@ uint64_t Computer::frame_period_ns() const {
   return m_->vga().timing().frame_ps() / 1000;
 }
 
+bool Computer::trace_failed() const {
+  return m_->trace().failed();
+}
+
 bool Computer::finish_trace() {
   return m_->trace().close();
 }

@@ -93,6 +93,8 @@ class Computer {
   std::optional<int64_t> song_units() const;
   // The length of one frame as the VGA's timing registers now give it.
   uint64_t frame_period_ns() const;
+  // A trace line could not be written (a full disk); nothing more is.
+  bool trace_failed() const;
 
   // --- after the run ------------------------------------------------------------------
   // Finishes the trace; false when it could not be written whole.

@@ -1,5 +1,10 @@
 #include "pc/trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "pc/pc.h"
 
 namespace pc {
@@ -52,34 +57,49 @@ Trace::~Trace() {
 
 bool Trace::open(const std::string& path) {
   close();
-  f_ = std::fopen(path.c_str(), "wb");
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   failed_ = false;
-  // A line at a time, so that a run that ends abruptly keeps its last events.
-  if (f_) std::setvbuf(f_, nullptr, _IOLBF, 4096);
-  return f_ != nullptr;
+  return fd_ >= 0;
 }
 
 bool Trace::close() {
-  if (f_ && std::fclose(f_) != 0) failed_ = true;
-  f_ = nullptr;
+  if (fd_ >= 0 && ::close(fd_) != 0) failed_ = true;
+  fd_ = -1;
   return !failed_;
 }
 
+// A line at a time, so that a run that ends abruptly keeps its last events; a line that does
+// not reach the file whole is taken off again.
 void Trace::event(Stamp s, const char* ev, std::string_view fields) {
-  if (!f_ || failed_) return;
-  int n;
+  if (fd_ < 0 || failed_) return;
+  char head[96];
   if (s.song)
-    n = std::fprintf(f_, "{\"t\":%llu,\"song\":%lld,\"ev\":\"%s\"%.*s}\n",
-                     (unsigned long long)s.t_ns, (long long)*s.song, ev, int(fields.size()),
-                     fields.data());
+    std::snprintf(head, sizeof head, "{\"t\":%llu,\"song\":%lld,\"ev\":\"%s\"",
+                  (unsigned long long)s.t_ns, (long long)*s.song, ev);
   else
-    n = std::fprintf(f_, "{\"t\":%llu,\"song\":null,\"ev\":\"%s\"%.*s}\n",
-                     (unsigned long long)s.t_ns, ev, int(fields.size()), fields.data());
-  if (n < 0 || std::ferror(f_)) failed_ = true;
+    std::snprintf(head, sizeof head, "{\"t\":%llu,\"song\":null,\"ev\":\"%s\"",
+                  (unsigned long long)s.t_ns, ev);
+  line_.assign(head);
+  line_.append(fields);
+  line_.append("}\n");
+  size_t done = 0;
+  while (done < line_.size()) {
+    const ssize_t n = ::write(fd_, line_.data() + done, line_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      const off_t end = lseek(fd_, 0, SEEK_CUR);
+      if (done && end >= off_t(done)) {
+        [[maybe_unused]] const int r = ftruncate(fd_, end - off_t(done));
+      }
+      return;
+    }
+    done += size_t(n);
+  }
 }
 
 void Trace::mode_bios(Stamp s, uint8_t mode) {
-  if (f_) event(s, "mode", ",\"kind\":\"bios\",\"mode\":" + std::to_string(mode));
+  if (fd_ >= 0) event(s, "mode", ",\"kind\":\"bios\",\"mode\":" + std::to_string(mode));
 }
 
 void Trace::mode_unchained(Stamp s) {
@@ -87,7 +107,7 @@ void Trace::mode_unchained(Stamp s) {
 }
 
 void Trace::frame(Stamp s, uint16_t start, int rows, int lines, uint64_t hash) {
-  if (!f_) return;
+  if (fd_ < 0) return;
   char b[96];
   std::snprintf(b, sizeof b, ",\"start\":%u,\"rows\":%d,\"lines\":%d,\"hash\":\"%016llx\"", start,
                 rows, lines, (unsigned long long)hash);
@@ -95,29 +115,29 @@ void Trace::frame(Stamp s, uint16_t start, int rows, int lines, uint64_t hash) {
 }
 
 void Trace::vector(Stamp s, uint8_t n, FarAddr old_addr, FarAddr new_addr) {
-  if (!f_) return;
+  if (fd_ < 0) return;
   event(s, "vector",
         ",\"n\":" + std::to_string(n) + ",\"old\":" + far(old_addr) + ",\"new\":" + far(new_addr));
 }
 
 void Trace::midi(Stamp s, uint16_t fn, uint16_t bx, uint16_t cx, uint16_t dx) {
-  if (!f_) return;
+  if (fd_ < 0) return;
   char b[80];
   std::snprintf(b, sizeof b, ",\"fn\":%u,\"bx\":%u,\"cx\":%u,\"dx\":%u", fn, bx, cx, dx);
   event(s, "midi", b);
 }
 
 void Trace::text(Stamp s, std::string_view text) {
-  if (f_) event(s, "text", ",\"text\":" + quote(text));
+  if (fd_ >= 0) event(s, "text", ",\"text\":" + quote(text));
 }
 
 void Trace::scene(Stamp s, std::string_view name, bool begin) {
-  if (!f_) return;
+  if (fd_ < 0) return;
   event(s, "scene", ",\"name\":" + quote(name) + ",\"edge\":\"" + (begin ? "begin" : "end") + "\"");
 }
 
 void Trace::exit(Stamp s, int status) {
-  if (f_) event(s, "exit", ",\"status\":" + std::to_string(status));
+  if (fd_ >= 0) event(s, "exit", ",\"status\":" + std::to_string(status));
 }
 
 }  // namespace pc

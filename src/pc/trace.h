@@ -22,8 +22,11 @@ class Trace {
 
   ~Trace();
   bool open(const std::string& path);  // false when the file cannot be written
-  bool enabled() const { return f_ != nullptr; }
-  // False when a line could not be written (a full disk).
+  bool enabled() const { return fd_ >= 0; }
+  // A line could not be written whole (a full disk): the file ends with the line before it,
+  // and nothing more is written.
+  bool failed() const { return failed_; }
+  // False when a line could not be written.
   bool close();
 
   void mode_bios(Stamp s, uint8_t mode);
@@ -39,8 +42,9 @@ class Trace {
   // `fields` is the rest of the object, without braces, starting with a comma or empty.
   void event(Stamp s, const char* ev, std::string_view fields);
 
-  std::FILE* f_ = nullptr;
+  int fd_ = -1;
   bool failed_ = false;
+  std::string line_;
 };
 
 }  // namespace pc

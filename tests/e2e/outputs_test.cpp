@@ -1,0 +1,98 @@
+// The files a run writes: only the paths it was given, each true to what it holds, the run
+// stopped at the first write that fails.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/fixture.h"
+
+namespace {
+
+using vqtest::CliResult;
+using vqtest::run_cli;
+using vqtest::TempDir;
+
+uint32_t le32(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+         uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// The program run with every file it writes limited to `kb` kilobytes, as on a disk that
+// fills up there.
+CliResult run_with_file_limit(int kb, const std::vector<std::string>& args) {
+  std::vector<std::string> sh{"-c",
+                              "trap '' XFSZ; ulimit -f " + std::to_string(2 * kb) + "; exec \"$@\"",
+                              "sh", vqtest::binary("velvetquarry")};
+  sh.insert(sh.end(), args.begin(), args.end());
+  return run_cli(sh, "/bin/sh");
+}
+
+TEST(Outputs, AFullDiskStopsTheRunAndLeavesTheFileTrue) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* says;
+    int kb;  // where the disk is full: a few seconds into the run
+  };
+  const Case cases[] = {
+      {"a.wav", {"-GUS", "--wav", "a.wav"}, "cannot write the audio file ", 1024},
+      {"t.jsonl", {"--trace", "t.jsonl"}, "cannot write the trace file ", 100},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    std::vector<std::string> args{"--headless", "--quit-after", "60", "--shot",
+                                  "50:" + tmp.file("s.png")};
+    for (const std::string& a : c.args)
+      args.push_back(a.find('.') != std::string::npos ? tmp.file(a) : a);
+    const CliResult r = run_with_file_limit(c.kb, args);
+    EXPECT_EQ(r.status, 2) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says + tmp.file(c.what)), std::string::npos) << r.err;
+    // It stopped there, not at its end.
+    EXPECT_NE(r.err.find("s.png not written"), std::string::npos) << c.what << ": " << r.err;
+    const std::string b = vqtest::read_file(tmp.file(c.what));
+    ASSERT_GT(b.size(), 1000u) << c.what;
+    if (std::string(c.what) == "a.wav") {
+      EXPECT_EQ(le32(b, 40), b.size() - 44);
+      EXPECT_EQ(le32(b, 4), b.size() - 8);
+      EXPECT_EQ((b.size() - 44) % 4, 0u);
+    } else {
+      EXPECT_EQ(b.back(), '\n');
+      const size_t last = b.rfind('\n', b.size() - 2) + 1;
+      EXPECT_EQ(b.compare(last, 5, "{\"t\":"), 0) << b.substr(last);
+      EXPECT_EQ(b[b.size() - 2], '}') << b.substr(last);
+    }
+  }
+}
+
+// A WAV that cannot be rewound is a stream: the same samples as a file, sizes unknown.
+TEST(Outputs, WavToAPipeIsAStream) {
+  TempDir tmp;
+  const std::string fifo = tmp.file("p"), file = tmp.file("f.wav");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::vector<std::string> args{"--headless", "-GUS", "--quit-after", "3", "--wav"};
+  std::string streamed;
+  std::thread reader([&] { streamed = vqtest::read_file(fifo); });
+  std::vector<std::string> a = args;
+  a.push_back(fifo);
+  const CliResult r = run_cli(a, "velvetquarry", 120);
+  reader.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("cannot write"), std::string::npos) << r.err;
+  a.back() = file;
+  ASSERT_EQ(run_cli(a).status, 0);
+  const std::string whole = vqtest::read_file(file);
+  ASSERT_GT(whole.size(), 44u + 4 * 44100);
+  ASSERT_EQ(streamed.size(), whole.size());
+  EXPECT_EQ(le32(streamed, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(le32(streamed, 40), 0xFFFFFFFFu);
+  EXPECT_EQ(streamed.compare(0, 4, whole, 0, 4), 0);
+  EXPECT_EQ(streamed.compare(8, 32, whole, 8, 32), 0);
+  EXPECT_TRUE(streamed.compare(44, std::string::npos, whole, 44, std::string::npos) == 0);
+}
+
+}  // namespace
