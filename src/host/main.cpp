@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/outputs.h"
 #include "host/session.h"
 
 #ifndef VQ_VERSION
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   if (o.version) {
     std::printf("velvetquarry %s\n", VQ_VERSION);
     return 0;
+  }
+  if (auto err = host::colliding_outputs(o)) {
+    std::fprintf(stderr, "velvetquarry: %s\n", err->c_str());
+    return 2;
   }
   return host::run_session(o);
 }

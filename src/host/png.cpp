@@ -8,10 +8,18 @@
 
 namespace host {
 
+namespace {
+// libpng's own lines would stand beside the host's: the caller says what failed.
+[[noreturn]] void png_fail(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void png_quiet(png_structp, png_const_charp) {}
+}  // namespace
+
 bool write_png(const std::string& path, const Image& img) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);

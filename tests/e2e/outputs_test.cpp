@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -93,6 +94,49 @@ TEST(Outputs, WavToAPipeIsAStream) {
   EXPECT_EQ(streamed.compare(0, 4, whole, 0, 4), 0);
   EXPECT_EQ(streamed.compare(8, 32, whole, 8, 32), 0);
   EXPECT_TRUE(streamed.compare(44, std::string::npos, whole, 44, std::string::npos) == 0);
+}
+
+// Two outputs on one file would overwrite each other: refused before anything is written,
+// however the file is spelled.
+TEST(Outputs, TwoOutputsOnOneFileAreRefused) {
+  TempDir tmp;
+  const std::string a = tmp.file("a"), b = tmp.file("b");
+  std::filesystem::create_directory(tmp.file("d"));
+  {
+    std::FILE* f = std::fopen(b.c_str(), "wb");
+    std::fclose(f);
+  }
+  std::filesystem::create_symlink(b, tmp.file("link"));
+  struct Case {
+    std::vector<std::string> args;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {{"--wav", a, "--trace", a}, "--wav", "--trace"},
+      {{"--trace", tmp.file("d/../a"), "--record", a + ".mp4", "--shot", "1:" + a},
+       "--trace",
+       "--shot"},
+      {{"--wav", tmp.file("link"), "--shot", "3:" + b}, "--wav", "--shot"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--headless", "-GUS", "--quit-after", "4"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = run_cli(args);
+    EXPECT_EQ(r.status, 2) << c.first << " " << c.second;
+    EXPECT_EQ(r.err.rfind(std::string("velvetquarry: ") + c.first + " and " + c.second, 0), 0u)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(a)) << c.first;
+    EXPECT_EQ(std::filesystem::file_size(b), 0u) << c.first;
+  }
+}
+
+TEST(Outputs, AShotThatCannotBeWrittenIsSaidInOneLine) {
+  const CliResult r = run_cli({"--headless", "--shot", "1:/dev/full", "--quit-after", "3"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "velvetquarry: cannot write /dev/full\n");
 }
 
 }  // namespace
