@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -21,10 +22,29 @@ pc::Computer* g_computer = nullptr;
 std::atomic<bool> g_run_ended{false};
 std::thread g_watchdog;
 
+// What the process must leave behind on no way out: a file, then the folder it is in; kept
+// in fixed buffers, so that a signal handler can remove them without allocating.
+struct Leftover {
+  std::atomic<bool> set{false};
+  char file[4096] = {}, folder[4096] = {};
+};
+Leftover g_leftover;
+
+void remove_leftover() {
+  if (!g_leftover.set.exchange(false)) return;
+  if (g_leftover.file[0]) unlink(g_leftover.file);
+  if (g_leftover.folder[0]) rmdir(g_leftover.folder);
+}
+
+[[noreturn]] void end_now(int sig) {
+  remove_leftover();
+  _exit(128 + sig);
+}
+
 // Only async-signal-safe work here (an atomic exchange, a write to the pipe): the watchdog
 // thread asks the watched computer to end.
 extern "C" void on_signal(int sig) {
-  if (g_signal.exchange(sig) != 0) _exit(128 + sig);
+  if (g_signal.exchange(sig) != 0) end_now(sig);
   const char b = 's';
   [[maybe_unused]] const ssize_t n = write(g_pipe[1], &b, 1);
 }
@@ -46,7 +66,7 @@ void watchdog() {
         if (read(g_pipe[0], &b, 1) == 1 && b == 'q') return;
       }
     }
-    if (!g_run_ended.load()) _exit(128 + g_signal.load());
+    if (!g_run_ended.load()) end_now(g_signal.load());
   }
 }
 
@@ -88,6 +108,17 @@ void Ending::run_ended() {
 
 int Ending::signal_number() {
   return g_signal.load();
+}
+
+void Ending::leave_nothing(const std::string& file, const std::string& folder) {
+  g_leftover.set = false;
+  std::snprintf(g_leftover.file, sizeof g_leftover.file, "%s", file.c_str());
+  std::snprintf(g_leftover.folder, sizeof g_leftover.folder, "%s", folder.c_str());
+  g_leftover.set = true;
+}
+
+void Ending::left_nothing() {
+  g_leftover.set = false;
 }
 
 }  // namespace host

@@ -4,6 +4,8 @@
 // signal's number.
 #pragma once
 
+#include <string>
+
 #include "pc/computer.h"
 
 namespace host {
@@ -22,6 +24,11 @@ class Ending {
   void run_ended();
   // The signal that ended the run, or 0.
   static int signal_number();
+
+  // A private file and its folder that an end at once (a second signal, the grace run out)
+  // removes; until left_nothing(). One at a time.
+  static void leave_nothing(const std::string& file, const std::string& folder);
+  static void left_nothing();
 
   static constexpr int kGraceMs = 1000;
 };

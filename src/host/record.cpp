@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "host/ending.h"
 #include "host/yuv.h"
 
 extern char** environ;
@@ -18,10 +21,11 @@ namespace host {
 
 namespace {
 
-// Runs a program with arguments (no shell); stdin from `in_fd` (or /dev/null), stdout and
+// Runs a program with arguments (no shell); stdin from `in_fd` (or /dev/null), `fd3` and
+// `fd4` as descriptors 3 and 4 when given (each above 4), stdout and
 // stderr quiet, in a process group of its own, so that Ctrl+C in the terminal reaches only
 // us and an interrupted recording can still be finished. Returns the pid or -1.
-pid_t spawn(const std::vector<std::string>& args, int in_fd) {
+pid_t spawn(const std::vector<std::string>& args, int in_fd, int fd3, int fd4) {
   std::vector<std::string> store = args;
   std::vector<char*> argv;
   for (auto& s : store) argv.push_back(s.data());
@@ -32,6 +36,8 @@ pid_t spawn(const std::vector<std::string>& args, int in_fd) {
     posix_spawn_file_actions_adddup2(&fa, in_fd, 0);
   else
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (fd3 >= 0) posix_spawn_file_actions_adddup2(&fa, fd3, 3);
+  if (fd4 >= 0) posix_spawn_file_actions_adddup2(&fa, fd4, 4);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attr;
@@ -50,6 +56,25 @@ bool wait_ok(pid_t pid) {
   return pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
 }
 
+// Moves `fd` above the numbers a child is given (0 to 4), so that no dup2 overwrites it.
+int high(int fd) {
+  if (fd < 0 || fd > 4) return fd;
+  const int h = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  close(fd);
+  return h;
+}
+
+std::string extension(const std::string& out) {
+  const size_t slash = out.rfind('/'), dot = out.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return out.substr(dot);
+}
+
+std::string folder_of(const std::string& out) {
+  const size_t slash = out.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : out.substr(0, slash);
+}
+
 }  // namespace
 
 std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, std::string& err) {
@@ -59,44 +84,172 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, std
   r->width_ = 320 * scale;
   r->height_ = 240 * scale;
   r->out_ = out;
-  r->video_ = out + ".video.mkv";
-  int p[2];
-  if (pipe(p) != 0) {
-    err = "cannot make a pipe";
+  // ffmpeg chooses the kind of file by its name: a name of our own with the output's ending,
+  // in a private folder, first for a tenth of a second of test video, then linked to the
+  // unnamed file.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/velvetquarry-XXXXXX";
+  if (!mkdtemp(dir.data())) {
+    err = "cannot make a private folder in " + folder_of(dir);
     return nullptr;
   }
-  fcntl(p[1], F_SETFD, FD_CLOEXEC);
-  // Room for a few pictures, so that neither side waits on the other's every write.
-  fcntl(p[1], F_SETPIPE_SZ, 1 << 20);
-  const std::string size = std::to_string(r->width_) + "x" + std::to_string(r->height_);
-  // The fastest preset is also the crispest here: no deblocking to soften the pixels' edges
-  // (45 dB against a lossless encode of the show's first minute, where veryfast gives 42).
-  r->pid_ = spawn({"ffmpeg",   "-y",      "-loglevel", "error",   "-f",      "rawvideo",
-                   "-pix_fmt", "yuv420p", "-s",        size,      "-r",      std::to_string(kFps),
-                   "-i",       "-",       "-c:v",      "libx264", "-preset", "ultrafast",
-                   "-crf",     "18",      "-pix_fmt",  "yuv420p", r->video_},
-                  p[0]);
-  close(p[0]);
-  if (r->pid_ < 0) {
-    close(p[1]);
+  r->private_ = dir;
+  r->link_ = dir + "/video" + extension(out);
+  Ending::leave_nothing(r->link_, r->private_);
+  const pid_t probe = spawn({"ffmpeg",
+                             "-loglevel",
+                             "quiet",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "color=black:s=64x64:r=60:d=0.1",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "anullsrc=r=44100:cl=stereo",
+                             "-t",
+                             "0.1",
+                             "-c:v",
+                             "libx264",
+                             "-preset",
+                             "ultrafast",
+                             "-pix_fmt",
+                             "yuv420p",
+                             "-c:a",
+                             "aac",
+                             r->link_},
+                            -1, -1, -1);
+  if (probe < 0) {
     err = "cannot run ffmpeg (install the Debian package ffmpeg)";
     return nullptr;
   }
-  r->fd_ = p[1];
+  const bool writable = wait_ok(probe);
+  unlink(r->link_.c_str());
+  if (!writable) {
+    err =
+        "ffmpeg cannot write a video with sound as " + out + " (try a name ending in .mp4 or .mkv)";
+    return nullptr;
+  }
+  // The file has no name until it is whole; where the file system cannot do that, ffmpeg
+  // writes the output itself.
+  r->file_fd_ = high(open(folder_of(out).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+  if (r->file_fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    err = "cannot write " + out + " (" + std::strerror(errno) + ")";
+    return nullptr;
+  }
+  if (r->file_fd_ >= 0 && symlink("/proc/self/fd/4", r->link_.c_str()) != 0) {
+    err = "cannot make a link in " + r->private_;
+    return nullptr;
+  }
+  int v[2], a[2];
+  if (pipe2(v, O_CLOEXEC) != 0) {
+    err = "cannot make a pipe";
+    return nullptr;
+  }
+  if (pipe2(a, O_CLOEXEC) != 0) {
+    close(v[0]);
+    close(v[1]);
+    err = "cannot make a pipe";
+    return nullptr;
+  }
+  for (int* fd : {&v[0], &v[1], &a[0], &a[1]}) *fd = high(*fd);
+  // Room for a few pictures, and for seconds of sound, so that neither side waits on the
+  // other's every write.
+  fcntl(v[1], F_SETPIPE_SZ, 1 << 20);
+  fcntl(a[1], F_SETPIPE_SZ, 1 << 20);
+  const std::string size = std::to_string(r->width_) + "x" + std::to_string(r->height_);
+  // The sound is the first input: ffmpeg reads a little of each input before it starts, in
+  // order, and the sound is ready before the first picture. It is told the format, so that
+  // it reads no more than that little.
+  // The fastest preset is also the crispest here: no deblocking to soften the pixels' edges
+  // (45 dB against a lossless encode of the show's first minute, where veryfast gives 42).
+  r->pid_ = spawn({"ffmpeg",
+                   "-y",
+                   "-loglevel",
+                   "error",
+                   "-probesize",
+                   "32",
+                   "-analyzeduration",
+                   "0",
+                   "-f",
+                   "s16le",
+                   "-ar",
+                   "44100",
+                   "-ac",
+                   "2",
+                   "-i",
+                   "pipe:3",
+                   "-f",
+                   "rawvideo",
+                   "-pix_fmt",
+                   "yuv420p",
+                   "-s",
+                   size,
+                   "-r",
+                   std::to_string(kFps),
+                   "-i",
+                   "pipe:0",
+                   "-map",
+                   "1:v",
+                   "-map",
+                   "0:a",
+                   "-c:v",
+                   "libx264",
+                   "-preset",
+                   "ultrafast",
+                   "-crf",
+                   "18",
+                   "-pix_fmt",
+                   "yuv420p",
+                   "-c:a",
+                   "aac",
+                   "-b:a",
+                   "192k",
+                   r->file_fd_ >= 0 ? r->link_ : out},
+                  v[0], a[0], r->file_fd_);
+  close(v[0]);
+  close(a[0]);
+  if (r->pid_ < 0) {
+    close(v[1]);
+    close(a[1]);
+    err = "cannot run ffmpeg (install the Debian package ffmpeg)";
+    return nullptr;
+  }
+  r->fd_ = v[1];
+  r->sound_fd_ = a[1];
   Recorder* self = r.get();
-  // A few pictures may wait for the encoder; beyond that the machine waits for it.
+  // Half a second of pictures may wait for the encoder; beyond that the machine waits for it.
+  // ffmpeg takes its first pictures only once it has the first of the sound, which is
+  // rendered a quarter of a second behind the machine.
   r->encoder_ = std::make_unique<Worker<Job>>(
-      "vq-encode", [self](const Job& j) { self->emit(j); }, 4);
+      "vq-encode", [self](const Job& j) { self->emit(j); }, kFps / 2);
   return r;
+}
+
+void Recorder::clean_up() {
+  if (!link_.empty()) unlink(link_.c_str());
+  if (!private_.empty()) rmdir(private_.c_str());
+  link_.clear();
+  private_.clear();
+  Ending::left_nothing();
 }
 
 Recorder::~Recorder() {
   encoder_.reset();
   if (fd_ >= 0) close(fd_);
+  if (sound_fd_ >= 0) close(sound_fd_);
   if (pid_ > 0) {  // never finished: the run stopped before it began
     waitpid(pid_, nullptr, 0);
-    unlink(video_.c_str());
+    if (file_fd_ < 0) unlink(out_.c_str());
   }
+  if (file_fd_ >= 0) close(file_fd_);  // and the unnamed file is gone
+  clean_up();
+}
+
+int Recorder::take_sound_fd() {
+  const int fd = sound_fd_;
+  sound_fd_ = -1;
+  return fd;
 }
 
 void Recorder::emit(const Job& j) {
@@ -116,7 +269,6 @@ void Recorder::emit(const Job& j) {
 }
 
 void Recorder::begin_at(uint64_t t_ns) {
-  begin_ns_ = t_ns;
   next_frame_ = t_ns;
 }
 
@@ -131,35 +283,28 @@ void Recorder::frame(const pc::Picture& p, uint64_t t_ns) {
   last_ = std::make_shared<const pc::Picture>(p);
 }
 
-bool Recorder::finish(const std::string& wav, std::string& err) {
+bool Recorder::finish(std::string& err) {
   if (last_) encoder_->post(Job{last_, 1});
   encoder_->drain();
   close(fd_);
   fd_ = -1;
-  const bool video_ok = wait_ok(pid_) && !failed_;
+  if (sound_fd_ >= 0) close(sound_fd_);  // no sound was taken: the video ends silent
+  sound_fd_ = -1;
+  const bool ok = wait_ok(pid_) && !failed_;
   pid_ = -1;
-  if (!video_ok) {
-    err = "ffmpeg could not write the video";
-    unlink(video_.c_str());
+  if (!ok) {
+    err = "ffmpeg could not write " + out_;
+    if (file_fd_ < 0) unlink(out_.c_str());
     return false;
   }
-  std::vector<std::string> mux{"ffmpeg", "-y", "-loglevel", "error", "-i", video_};
-  if (!wav.empty()) {
-    // The sound was written from the start of the run: the video's part of it begins later.
-    if (begin_ns_) {
-      char at[32];
-      std::snprintf(at, sizeof at, "%.9f", double(begin_ns_) / 1e9);
-      mux.insert(mux.end(), {"-ss", at});
-    }
-    mux.insert(mux.end(), {"-i", wav});
-  }
-  mux.insert(mux.end(), {"-c:v", "copy"});
-  if (!wav.empty()) mux.insert(mux.end(), {"-c:a", "aac", "-b:a", "192k"});
-  mux.push_back(out_);
-  const bool ok = wait_ok(spawn(mux, -1));
-  unlink(video_.c_str());
-  if (!ok) err = "ffmpeg could not write " + out_;
-  return ok;
+  if (file_fd_ < 0) return true;
+  // Whole: it takes the output's name, in place of what had it.
+  const std::string self = "/proc/self/fd/" + std::to_string(file_fd_);
+  bool linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, out_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  if (!linked && errno == EEXIST && unlink(out_.c_str()) == 0)
+    linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, out_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  if (!linked) err = "cannot write " + out_ + " (" + std::strerror(errno) + ")";
+  return linked;
 }
 
 }  // namespace host

@@ -14,17 +14,21 @@ WavRenderer::~WavRenderer() {
   worker_.reset();
 }
 
+void WavRenderer::prepared() {
+  streaming_ = !cfg_.muted;
+  if (wav_.is_open() || stream_.is_open())
+    worker_ = std::make_unique<Worker<Job>>("vq-synth", [this](const Job& j) { run(j); });
+}
+
 void WavRenderer::post(const Job& j) {
-  if (!started_) {
-    started_ = true;
-    if (wav_.is_open() || stream_.is_open())
-      worker_ = std::make_unique<Worker<Job>>("vq-synth", [this](const Job& j) { run(j); });
-  }
   if (worker_) worker_->post(j);
 }
 
+// The stream (a recording's sound) begins where the sound is heard: a run that starts late
+// streams nothing of the way there.
 void WavRenderer::unmute(uint64_t t_ns) {
   render_to(frame_of(t_ns));
+  post(Job{Job::StreamOn, false, {}, 0, nullptr});
   muted_ = false;
 }
 
@@ -58,18 +62,21 @@ void WavRenderer::run(const Job& j) {
     case Job::Tail:
       render_tail(j.synth, j.audible);
       return;
+    case Job::StreamOn:
+      streaming_ = true;
+      return;
   }
 }
 
 void WavRenderer::write(const int16_t* frames, size_t n) {
   wav_.write(frames, n);
-  stream_.write(frames, n);
+  if (streaming_) stream_.write(frames, n);
   if (wav_.failed() || stream_.failed()) failed_ = true;
 }
 
 void WavRenderer::silence(size_t n) {
   wav_.silence(n);
-  stream_.silence(n);
+  if (streaming_) stream_.silence(n);
   if (wav_.failed() || stream_.failed()) failed_ = true;
 }
 

@@ -34,12 +34,13 @@ class WavRenderer final : public Audio {
 
  private:
   struct Job {
-    enum Op : uint8_t { RenderTo, Message, Tail } op;
+    enum Op : uint8_t { RenderTo, Message, Tail, StreamOn } op;
     bool audible;  // RenderTo: the synthesizer sounds (else silence); Tail: a natural end
     uint8_t msg[3];
     uint64_t frame;
     Synth* synth;
   };
+  void prepared() override;
   void message(uint64_t t_ns, const uint8_t* msg) override;
   // Machine thread: hands the work to the synthesizer's thread.
   void render_to(uint64_t frame);
@@ -52,9 +53,9 @@ class WavRenderer final : public Audio {
   void silence(size_t n);
 
   std::unique_ptr<Worker<Job>> worker_;  // there while there is a file to write
-  bool started_ = false;
   std::vector<int16_t> chunk_;
-  uint64_t rendered_ = 0;  // the synthesizer's thread: frames written so far
+  uint64_t rendered_ = 0;   // the synthesizer's thread: frames written so far
+  bool streaming_ = false;  // the synthesizer's thread: the stream has begun
   std::mutex mu_;
   std::condition_variable caught_up_;
   uint64_t done_ = 0;  // under mu_: rendered_ as the machine thread may see it

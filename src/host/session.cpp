@@ -201,12 +201,14 @@ int run_session(const Options& o) {
     return 2;
   }
   // Sound: on the device in real time, or rendered in step with the virtual clock into the
-  // WAV file (a recording gets one of its own when none is asked for).
-  const std::string wav = !o.wav.empty() ? o.wav : recorder ? o.record + ".audio.wav" : "";
+  // WAV file and the recording.
+  const std::string& wav = o.wav;
   std::unique_ptr<Audio> audio;
-  if (window || !wav.empty()) {
+  if (window || !wav.empty() || recorder) {
     std::string err;
-    audio = Audio::open({o.soundfont, wav, window && real, o.start.has_value()}, err);
+    audio = Audio::open({o.soundfont, wav, window && real, o.start.has_value(),
+                         recorder ? recorder->take_sound_fd() : -1},
+                        err);
     if (!audio) {
       std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
       return 2;
@@ -374,9 +376,7 @@ int run_session(const Options& o) {
     if (recorder) {
       progress->end(computer->song_units() ? song_seconds() : 0.0);
       std::string err;
-      const bool muxed = recorder->finish(wav, err);
-      if (o.wav.empty()) std::remove(wav.c_str());
-      if (!muxed) {
+      if (!recorder->finish(err)) {
         std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
         host_status = 2;
       }

@@ -48,6 +48,17 @@ void expect_wav_true_to_its_data(const std::string& path) {
   EXPECT_GT(b.size(), 44u + 4 * 4410) << path;
 }
 
+// Waits until `text()` holds `what`; false after `seconds`.
+template <class Text>
+bool wait_for_text(Text text, const std::string& what, double seconds = 60) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (text().find(what) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 std::string last_line(const std::string& path) {
   std::string s = vqtest::read_file(path);
   while (!s.empty() && s.back() == '\n') s.pop_back();
@@ -121,23 +132,64 @@ TEST(Ending, CtrlCStopsAQueueOfShots) {
   EXPECT_FALSE(std::filesystem::exists(tmp.file("399.png")));
 }
 
-TEST(Ending, InterruptedRecordingIsKeptAsAShorterVideo) {
-  TempDir tmp;
-  const std::string out = tmp.file("demo.mp4");
-  Child run({"--record", out, "-GUS"});
-  for (int i = 0; i < 3000 && !std::filesystem::exists(out + ".video.mkv"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  run.signal_group(SIGINT);  // as Ctrl+C in the terminal: the encoder sees it too
-  const auto r = run.wait(60);
-  EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
-  const auto probe = vqtest::run_cli(
-      {"-v", "error", "-show_entries", "format=duration:stream=codec_type", "-of", "csv=p=0", out},
-      "/usr/bin/ffprobe");
-  EXPECT_EQ(probe.status, 0) << probe.err;
-  EXPECT_NE(probe.out.find("video"), std::string::npos) << probe.out;
-  EXPECT_NE(probe.out.find("audio"), std::string::npos) << probe.out;
-  EXPECT_FALSE(std::filesystem::exists(out + ".video.mkv"));
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().rfind("vqchild-", 0) != 0)  // the test's own
+      names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Ctrl+C keeps what was recorded as a shorter video; a second one ends at once and leaves
+// nothing, neither beside the output nor among the temporary files.
+TEST(Ending, InterruptedRecordingIsKeptWholeOrNotAtAll) {
+  for (const int count : {1, 2}) {
+    TempDir tmp;
+    std::filesystem::create_directory(tmp.file("out"));
+    std::filesystem::create_directory(tmp.file("tmp"));
+    const std::string out = tmp.file("out/demo.mp4");
+    setenv("TMPDIR", tmp.file("tmp").c_str(), 1);
+    Child run({"--record", out, "-GUS"});
+    unsetenv("TMPDIR");
+    // A few seconds into the show, recorded.
+    ASSERT_TRUE(wait_for_text([&] { return run.err_so_far(); }, "    3.")) << run.err_so_far();
+    // The second Ctrl+C must come while the first is being handled: ffmpeg is held still,
+    // so that the recording cannot be finished in between.
+    pid_t ffmpeg = 0;
+    if (count == 2) {
+      std::FILE* f = std::fopen(("/proc/" + std::to_string(run.pid()) + "/task/" +
+                                 std::to_string(run.pid()) + "/children")
+                                    .c_str(),
+                                "r");
+      ASSERT_TRUE(f);
+      ASSERT_EQ(std::fscanf(f, "%d", &ffmpeg), 1);
+      std::fclose(f);
+      kill(ffmpeg, SIGSTOP);
+    }
+    for (int i = 0; i < count; ++i) {
+      run.signal_group(SIGINT);  // as Ctrl+C in the terminal (ffmpeg has a group of its own)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const auto r = run.wait(60);
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    EXPECT_EQ(entries(tmp.file("tmp")), std::vector<std::string>{}) << count;
+    if (count == 2) {
+      // ffmpeg finishes what it was given into a file that never gets a name.
+      kill(ffmpeg, SIGCONT);
+      for (int i = 0; i < 1000 && kill(ffmpeg, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_EQ(entries(tmp.file("out")), std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(entries(tmp.file("out")), std::vector<std::string>{"demo.mp4"});
+    const auto probe = vqtest::run_cli({"-v", "error", "-show_entries",
+                                        "format=duration:stream=codec_type", "-of", "csv=p=0", out},
+                                       "/usr/bin/ffprobe");
+    EXPECT_EQ(probe.status, 0) << probe.err;
+    EXPECT_NE(probe.out.find("video"), std::string::npos) << probe.out;
+    EXPECT_NE(probe.out.find("audio"), std::string::npos) << probe.out;
+  }
 }
 
 // The X server goes away under the window: a host error, not Xlib's own exit.

@@ -139,4 +139,64 @@ TEST(Outputs, AShotThatCannotBeWrittenIsSaidInOneLine) {
   EXPECT_EQ(r.err, "velvetquarry: cannot write /dev/full\n");
 }
 
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A recording writes its output and nothing beside it: a link that happens to have the name
+// of a file it might use leads nowhere, and the file appears whole.
+TEST(Outputs, ARecordingWritesOnlyItsOutput) {
+  TempDir tmp;
+  const std::string out = tmp.file("demo.mp4"), victim = tmp.file("victim");
+  {
+    std::FILE* f = std::fopen(victim.c_str(), "wb");
+    std::fputs("keep me", f);
+    std::fclose(f);
+  }
+  for (const char* beside : {".video.mkv", ".audio.wav"})
+    std::filesystem::create_symlink(victim, out + beside);
+  const CliResult r = run_cli({"--record", out, "-GUS", "--quit-after", "2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(vqtest::read_file(victim), "keep me");
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"demo.mp4", "demo.mp4.audio.wav",
+                                                           "demo.mp4.video.mkv", "victim"}));
+  const auto probe =
+      run_cli({"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", out},
+              "/usr/bin/ffprobe");
+  EXPECT_EQ(probe.out, "video\naudio\n") << probe.err;
+}
+
+// A recording that cannot be made is refused before the show starts, naming the file given,
+// and leaves nothing behind; one that fails on the way stops there.
+TEST(Outputs, ARecordingThatCannotBeMadeIsSaidWithTheNameGiven) {
+  struct Case {
+    const char* out;
+    const char* says;
+    int kb;  // the disk full there (0: not)
+  };
+  const Case cases[] = {
+      {"/nonexistent/x.mp4", "cannot write /nonexistent/x.mp4", 0},
+      {"s.gif", "ffmpeg cannot write a video with sound as ", 0},
+      {"full.mp4", "ffmpeg could not write ", 2048},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const std::string out = c.out[0] == '/' ? c.out : tmp.file(c.out);
+    const std::vector<std::string> args{
+        "--record", out, "-GUS", "--quit-after", "60", "--shot", "50:" + tmp.file("s.png")};
+    const CliResult r = c.kb ? run_with_file_limit(c.kb, args) : run_cli(args);
+    EXPECT_EQ(r.status, 2) << c.out << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says + (c.out[0] == '/' ? "" : out)), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(".wav"), std::string::npos) << r.err;
+    EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{}) << c.out;
+    if (c.kb) {
+      EXPECT_NE(r.err.find("s.png not written"), std::string::npos) << r.err;
+    }
+  }
+}
+
 }  // namespace
