@@ -223,7 +223,7 @@ int run_session(const Options& o) {
       return 2;
     }
   }  // The program sounds its song only when asked: say so where it could have been heard.
-  const bool could_sound = (audio && audio->has_device()) || !wav.empty();
+  const bool could_sound = (audio && audio->has_device()) || !wav.empty() || recorder;
   if (could_sound && !program_plays_song(o.program_args) && !program_shows_speed(o.program_args))
     std::fprintf(stderr,
                  "velvetquarry: no music in this run: the program plays its song only with -GUS\n");
@@ -297,8 +297,7 @@ int run_session(const Options& o) {
     }
     if (audio) audio->advance(computer->now_ns());
     // The first write that fails ends the run; the message comes with the files' closing.
-    if (computer->trace_failed() || (audio && audio->failed()) ||
-        (recorder && recorder->failed()))
+    if (computer->trace_failed() || (audio && audio->failed()) || (recorder && recorder->failed()))
       computer->request_end();
     const double seconds = song_seconds();
     if (o.quit_after && seconds >= *o.quit_after) computer->request_end();
