@@ -11,6 +11,11 @@ void HostSinks::text(std::string_view s) {
   std::fflush(stdout);
 }
 
+void HostSinks::error_text(std::string_view s) {
+  std::fwrite(s.data(), 1, s.size(), stderr);
+  std::fflush(stderr);
+}
+
 // The machine's hooks, each handed on to the host's sinks.
 struct Computer::Wiring : MidiSink {
   explicit Wiring(HostSinks& s) : sinks(s) {}
@@ -26,6 +31,7 @@ Computer::Computer(const MachineConfig& cfg, HostSinks& sinks)
   m_->on_frame = [&sinks](const Picture& p) { sinks.picture(p); };
   m_->on_retrace = [&sinks] { sinks.retrace(); };
   m_->on_text = [&sinks](std::string_view s) { sinks.text(s); };
+  m_->on_error_text = [&sinks](std::string_view s) { sinks.error_text(s); };
   m_->midi = wiring_.get();
 }
 

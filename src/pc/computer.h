@@ -26,8 +26,8 @@ namespace pc {
 
 class Machine;
 
-// What the machine hands its host. Each default does nothing, except text(), which writes to
-// standard output.
+// What the machine hands its host. Each default does nothing (wants_picture(): every
+// picture), except text() and error_text(), which write to standard output and error.
 class HostSinks {
  public:
   virtual ~HostSinks() = default;
@@ -43,6 +43,8 @@ class HostSinks {
   virtual void midi(uint64_t /*t_ns*/, const MidiCall&) {}
   // The program's text on standard output, in pieces as it writes them.
   virtual void text(std::string_view s);
+  // The same on its standard error.
+  virtual void error_text(std::string_view s);
 };
 
 // A program to run: the program's own entry, handed the machine powered on for it and the

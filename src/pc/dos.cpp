@@ -51,8 +51,12 @@ void Dos::print(std::string_view s) {
 }
 
 void Dos::print_error(std::string_view s) {
-  std::fwrite(s.data(), 1, s.size(), stderr);
-  std::fflush(stderr);
+  if (m_.on_error_text) {
+    m_.on_error_text(s);
+  } else {
+    std::fwrite(s.data(), 1, s.size(), stderr);
+    std::fflush(stderr);
+  }
 }
 
 bool Dos::data_dir_exists() const {

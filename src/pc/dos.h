@@ -28,7 +28,7 @@ class Dos {
   DataFileInfo query_data(const char* name, size_t head_bytes);
   // Program text: traced, then to the machine's `on_text` or standard output.
   void print(std::string_view s);
-  // Handle 2: straight to the host's standard error.
+  // Handle 2: to the machine's `on_error_text`, or standard error.
   void print_error(std::string_view s);
   const std::string& data_dir() const { return data_dir_; }
   bool data_dir_exists() const;

@@ -165,6 +165,8 @@ class Machine : private Scheduler::Sink {
   std::function<void()> on_retrace;
   // Called on the machine thread for program text, instead of standard output.
   std::function<void(std::string_view)> on_text;
+  // The same for its standard error.
+  std::function<void(std::string_view)> on_error_text;
   MidiSink* midi = nullptr;
   // Tests: sees every port write, before the device does.
   std::function<void(uint16_t port, uint8_t v)> on_port_write;

@@ -1,5 +1,6 @@
-// The host's way into the machine: what a run hands its sinks, and a second power-on in the
-// same process (a scene jump starts the machine again) seeing the same run as the first.
+// The host's way into the machine: what a run hands its sinks, a second power-on in the same
+// process (a scene jump starts the machine again) seeing the same run as the first, and the
+// program's standard error kept from the process's.
 #include "pc/computer.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ struct Seen : pc::HostSinks {
   uint64_t retraces = 0;
   std::vector<uint64_t> midi_times;
   std::vector<pc::MidiCall> midi_calls;
-  std::string said;
+  std::string said, complained;
 
   bool wants_picture() override { return pictures; }
   void picture(const pc::Picture& p) override {
@@ -38,6 +39,7 @@ struct Seen : pc::HostSinks {
     midi_calls.push_back(c);
   }
   void text(std::string_view s) override { said += s; }
+  void error_text(std::string_view s) override { complained += s; }
 };
 
 struct Segment {
@@ -83,6 +85,19 @@ TEST(Computer, HandsARunToItsSinksAndASecondPowerOnSeesTheSameRun) {
   EXPECT_EQ(blind.seen.retraces, first.seen.retraces);
   EXPECT_EQ(blind.seen.midi_times, first.seen.midi_times);
   EXPECT_EQ(blind.end_ns, first.end_ns);
+}
+
+// The start-up check's complaint goes to the sink for standard error, not the process's.
+TEST(Computer, TheProgramsStandardErrorReachesItsSink) {
+  Seen seen;
+  pc::MachineConfig cfg = virtual_config();
+  cfg.data_dir = "/nonexistent/velvetquarry";
+  pc::Computer c(cfg, seen);
+  seen.computer = &c;
+  EXPECT_EQ(c.run(vq::run_program, {}).status, 1);
+  EXPECT_NE(seen.complained.find("/nonexistent/velvetquarry"), std::string::npos)
+      << seen.complained;
+  EXPECT_TRUE(seen.said.empty()) << seen.said;
 }
 
 }  // namespace
