@@ -169,7 +169,8 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
       o.seed = uint32_t(n);
     } else if (a == "--memory") {
       uint64_t n;
-      if (!value() || !parse_uint(v, 1, 1024, n)) return "--memory takes kilobytes from 1 to 1024";
+      if (!value() || !parse_uint(v, 1, pc::kMostMemoryKb, n))
+        return "--memory takes kilobytes from 1 to " + std::to_string(pc::kMostMemoryKb);
       o.memory_kb = uint32_t(n);
     } else if (a == "--scale") {
       uint64_t n;

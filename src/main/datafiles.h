@@ -6,8 +6,10 @@
 
 namespace vq {
 
-// Empty when every file is there and long enough; otherwise the message to print. Looks at
-// the files through the attached machine's DOS, reading no more of each than its checks need.
-std::string check_data();
+// Empty when every file is there and long enough (and with `song`, the song file is there to
+// be read: what it holds is the song reader's to judge); otherwise the message to print.
+// Looks at the files through the attached machine's DOS, reading no more of each than its
+// checks need.
+std::string check_data(bool song);
 
 }  // namespace vq

@@ -43,14 +43,21 @@ void stop_tick_source() {
 int run_program(pc::Machine& m, const std::vector<std::string>& args) {
   pc::attach(&m);
   int status = 0;
-  const std::string problem = check_data();
+  std::vector<std::string> store;
+  store.push_back("VELQUARY.EXE");
+  store.insert(store.end(), args.begin(), args.end());
+  // Whether the song will be played, as the command line's own reading decides it (on a copy:
+  // it rewrites what it reads, and sets the loop flag, which the reset below clears).
+  std::vector<std::string> copy = store;
+  std::vector<char*> copy_argv;
+  for (std::string& s : copy) copy_argv.push_back(s.data());
+  uint8_t song = 0;
+  usepara(int(copy.size()), copy_argv.data(), &song);
+  const std::string problem = check_data(song != 0);
   if (!problem.empty()) {
     pc::print_error(problem);
     status = 1;
   } else {
-    std::vector<std::string> store;
-    store.push_back("VELQUARY.EXE");
-    store.insert(store.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : store) argv.push_back(s.data());
     argv.push_back(nullptr);

@@ -9,6 +9,9 @@
 
 namespace pc {
 
+// The most far memory a machine can be given, in kilobytes.
+inline constexpr uint32_t kMostMemoryKb = 1024;
+
 struct MachineConfig {
   // Where time comes from; none: the virtual clock with `seed` as the time of day.
   TimeSource* time = nullptr;

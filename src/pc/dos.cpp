@@ -82,13 +82,25 @@ int Dos::open_data_fd(const char* name) {
 DataFileInfo Dos::query_data(const char* name, size_t head_bytes) {
   DataFileInfo info;
   const int fd = open_data_fd(name);
+  using Kind = DataFileInfo::Kind;
   if (fd < 0) {
     info.found = errno != ENOENT && errno != ENOTDIR;
+    info.kind = !info.found                         ? Kind::missing
+                : errno == EACCES || errno == EPERM ? Kind::no_permission
+                : errno == ELOOP                    ? Kind::link_loop
+                                                    : Kind::unreadable;
     return info;
   }
   info.found = true;
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  const bool stated = fstat(fd, &st) == 0;
+  info.kind = !stated                                      ? Kind::unreadable
+              : S_ISREG(st.st_mode)                        ? Kind::file
+              : S_ISDIR(st.st_mode)                        ? Kind::folder
+              : S_ISFIFO(st.st_mode)                       ? Kind::pipe
+              : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? Kind::device
+                                                           : Kind::unreadable;
+  if (info.kind == Kind::file) {
     info.regular = true;
     info.size = uint64_t(st.st_size);
     info.head.resize(size_t(std::min<uint64_t>(head_bytes, info.size)));

@@ -160,6 +160,9 @@ std::FILE* fopen_data(const char* name);
 // What the start-up check needs to know of a data file, found as fopen_data finds it, without
 // reading it whole or waiting on it.
 struct DataFileInfo {
+  // What stands under that name, or why it cannot be opened.
+  enum class Kind { missing, file, folder, pipe, device, no_permission, link_loop, unreadable };
+  Kind kind = Kind::missing;
   bool found = false;    // something of that name is there
   bool regular = false;  // it is a file fopen_data opens (not a folder, FIFO or device)
   uint64_t size = 0;

@@ -127,8 +127,20 @@ TEST(ZoomData, TheStartUpCheckNamesMissingShortAndOverlongFiles) {
        "VELQUARY.006 (read by zoom) is too short"},
       {"VELQUARY.007", std::vector<uint8_t>(vq::datafile::zoomlengths.size - 1),
        "VELQUARY.007 (read by zoom) is too short"},
+      // The chunk file is exactly as long as the lengths add up to.
+      {"VELQUARY.005",
+       {},
+       "': expected 10000 bytes (the chunk lengths in VELQUARY.007 add up to that), found none"},
       {"VELQUARY.005", std::vector<uint8_t>(9999),
-       "add up to 10000 bytes, but VELQUARY.005 holds 9999"},
+       "VELQUARY.005 (read by zoom) is too short: expected 10000 bytes (the chunk lengths in "
+       "VELQUARY.007 add up to that), found 9999"},
+      {"VELQUARY.005", std::vector<uint8_t>(10001),
+       "VELQUARY.007 (read by zoom) is not usable: its 33 chunk lengths add up to 10000 bytes, "
+       "but VELQUARY.005 holds 10001"},
+      // Every chunk as long as it can be: more than the most memory a machine is given.
+      {"VELQUARY.007", std::vector<uint8_t>(66, 0xFF),
+       "VELQUARY.007 (read by zoom) is not usable: its chunk lengths need 2114 KB of memory, "
+       "more than any machine has (1024 KB)"},
   };
   for (const Case& c : cases) {
     DataCopy dir;

@@ -2,6 +2,7 @@
 // file's place: a folder, a pipe, a file far larger than any the program reads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -28,19 +29,37 @@ TEST(DataFiles, WhatIsNotAPlainFileIsNamedAndNeverWaitedOn) {
        [](const std::string& p) { std::filesystem::create_directory(p); },
        {},
        1,
-       "not a readable file"},
+       "cannot be read: it is a folder"},
       {"pipe",
        "VELQUARY.009",
        [](const std::string& p) { mkfifo(p.c_str(), 0644); },
        {},
        1,
-       "not a readable file"},
-      // Passes the check; the song player finds no song file (status 1, as when it is missing).
+       "cannot be read: it is a pipe"},
+      {"link to itself",
+       "VELQUARY.013",
+       [](const std::string& p) { std::filesystem::create_symlink(p, p); },
+       {},
+       1,
+       "cannot be read: its symbolic links go round in a loop"},
+      // The song is looked at only when it is to be played.
       {"pipe as the song",
        "VELQUARY.200",
        [](const std::string& p) { mkfifo(p.c_str(), 0644); },
        {"-GUS"},
        1,
+       "the song VELQUARY.200 (played with -GUS) in '"},
+      {"no song",
+       "VELQUARY.200",
+       [](const std::string&) {},
+       {"-GUS"},
+       1,
+       "the song VELQUARY.200 (played with -GUS) is missing in '"},
+      {"no song, none asked for",
+       "VELQUARY.200",
+       [](const std::string&) {},
+       {"--quit-after", "0.5"},
+       0,
        nullptr},
       // Only the first bytes are ever read: the run goes on.
       {"huge",
@@ -88,6 +107,19 @@ TEST(DataFiles, TheReaderGivesZerosPastTheEnd) {
   EXPECT_EQ(none.read(got.data(), got.size()), 0u);
   EXPECT_EQ(got, (std::vector<uint8_t>(3, 0)));
   EXPECT_EQ(none.byte(), 0);
+}
+
+// Without the right to read it (a test that means something only where permissions hold).
+TEST(DataFiles, AFileThatMayNotBeReadIsSaidSo) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  DataCopy dir;
+  chmod(dir.file("VELQUARY.019").c_str(), 0);
+  const auto r = vqtest::run_cli({"--headless", "--data", dir.path()}, "velvetquarry", 60);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("VELQUARY.019 (read by dune) in '" + dir.path() +
+                       "' cannot be read: there is no permission to read it"),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace
