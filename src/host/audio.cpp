@@ -34,7 +34,7 @@ bool Audio::prepare(std::string& err) {
   if (!cfg_.soundfont.empty()) {
     // Asked for by name: a file that does not load is the user's mistake, said at once.
     tried_load_ = true;
-    synth_ = Synth::create(cfg_.soundfont, err);
+    synth_ = Synth::create(cfg_.soundfont, err, synth_threads());
     if (!synth_) return false;
     instruments_ = true;
   }
@@ -57,7 +57,7 @@ std::unique_ptr<Synth> Audio::load_synth() const {
     return nullptr;
   }
   std::string err;
-  std::unique_ptr<Synth> s = Synth::create(path, err);
+  std::unique_ptr<Synth> s = Synth::create(path, err, synth_threads());
   if (!s) std::fprintf(stderr, "velvetquarry: %s; the music stays silent\n", err.c_str());
   return s;
 }

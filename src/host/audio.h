@@ -70,6 +70,8 @@ class Audio {
   virtual void load_instruments();
   // The SoundFont found and loaded; nullptr when there is none (said on stderr).
   std::unique_ptr<Synth> load_synth() const;
+  // Who renders the synthesizer's groups for this sink.
+  virtual Synth::Threads synth_threads() const { return Synth::Threads::kHelpers; }
 
   static uint64_t frame_of(uint64_t t_ns) {
     return uint64_t((unsigned __int128)t_ns * kSampleRate / 1000000000ull);

@@ -35,6 +35,8 @@ class DevicePlayer final : public Audio {
   explicit DevicePlayer(const Config& c) : Audio(c) {}
   void prepared() override;
   void load_instruments() override;
+  // The device's callback renders: it waits for no other thread.
+  Synth::Threads synth_threads() const override { return Synth::Threads::kCallerOnly; }
   void message(uint64_t t_ns, const uint8_t* msg) override;
   static void callback(void* self, uint8_t* stream, int len);
   // The device's thread.

@@ -75,7 +75,8 @@ void Synth::Group::render(int frames) {
   fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
 }
 
-std::unique_ptr<Synth> Synth::create(const std::string& soundfont, std::string& err) {
+std::unique_ptr<Synth> Synth::create(const std::string& soundfont, std::string& err,
+                                     Threads threads) {
   // FluidSynth's own chatter (missing presets and the like) is not the user's business.
   // Its errors too: the host says in one line what failed.
   for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
@@ -89,7 +90,8 @@ std::unique_ptr<Synth> Synth::create(const std::string& soundfont, std::string& 
       err = "cannot load the SoundFont " + soundfont;
       return nullptr;
     }
-  for (int h = 1; h < kGroups; ++h) s->helpers_.emplace_back([p = s.get()] { p->serve(); });
+  if (threads == Threads::kHelpers)
+    for (int h = 1; h < kGroups; ++h) s->helpers_.emplace_back([p = s.get()] { p->serve(); });
   return s;
 }
 
@@ -177,7 +179,9 @@ void Synth::message(uint8_t status, uint8_t d1, uint8_t d2) {
 }
 
 void Synth::render(int16_t* out, int frames) {
-  {
+  if (helpers_.empty()) {
+    for (Group& g : groups_) g.render(frames);
+  } else {
     // Whoever comes first renders the next group: the caller alone when the helpers get no
     // core, so a busy host costs no more than one synthesizer would.
     std::unique_lock lk(mu_);

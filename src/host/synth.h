@@ -29,8 +29,8 @@ std::string find_soundfont(const std::string& option);
 // Whether `path` is a SoundFont file at all (read only its first bytes); `err` says why not.
 bool looks_like_soundfont(const std::string& path, std::string& err);
 
-// The notes in groups, each a FluidSynth of its own, rendered side by side on the caller's
-// thread and helpers and summed in a fixed order: every group gets the same render calls in
+// The notes in groups, each a FluidSynth of its own, rendered on the caller's thread (and
+// helpers, when asked for) and summed in a fixed order: every group gets the same render calls in
 // the same order, so the samples are the same on every run however the threads are scheduled.
 // Every group knows every channel's settings; a note plays in its key's group. The effects are
 // linear, so the groups' reverb and chorus add up to about those of one synthesizer (the
@@ -41,8 +41,12 @@ class Synth {
   // The group that plays key `key` on channel `chan`.
   static int group_of(int chan, int key);
 
+  // Who renders the groups: helper threads beside the caller, or the caller alone (a
+  // real-time thread that must not wait for threads which may get no core). Same samples.
+  enum class Threads { kHelpers, kCallerOnly };
   // nullptr with `err` set when the SoundFont cannot be loaded.
-  static std::unique_ptr<Synth> create(const std::string& soundfont, std::string& err);
+  static std::unique_ptr<Synth> create(const std::string& soundfont, std::string& err,
+                                       Threads threads = Threads::kHelpers);
   ~Synth();
   Synth(const Synth&) = delete;
   Synth& operator=(const Synth&) = delete;

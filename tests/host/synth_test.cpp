@@ -1,5 +1,6 @@
 // The synthesizer's groups: a note sounds the same whichever group plays it, what sets up a
-// channel reaches them all, and their sum comes out the same in any block sizes.
+// channel reaches them all, and their sum comes out the same in any block sizes, with helper
+// threads or without.
 #include "host/synth.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,10 @@ namespace {
 
 const char* kSmallFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-std::unique_ptr<host::Synth> small_synth() {
+std::unique_ptr<host::Synth> small_synth(
+    host::Synth::Threads threads = host::Synth::Threads::kHelpers) {
   std::string err;
-  auto s = host::Synth::create(kSmallFont, err);
+  auto s = host::Synth::create(kSmallFont, err, threads);
   EXPECT_TRUE(s) << err;
   return s;
 }
@@ -76,15 +78,18 @@ TEST(Synth, ChannelSettingsReachEveryGroup) {
   }
 }
 
-TEST(Synth, SameSamplesInAnyBlockSizes) {
-  auto a = small_synth(), b = small_synth();
-  ASSERT_TRUE(a && b);
+TEST(Synth, SameSamplesInAnyBlockSizesWithOrWithoutHelpers) {
+  using T = host::Synth::Threads;
+  auto a = small_synth(), b = small_synth(), c = small_synth(T::kCallerOnly);
+  ASSERT_TRUE(a && b && c);
   // Two channels in different groups at once.
-  a->message(0xC1, 0, 0);
-  b->message(0xC1, 0, 0);
-  a->message(0x91, 64, 90);
-  b->message(0x91, 64, 90);
-  EXPECT_EQ(phrase(*a, 2, 4096), phrase(*b, 2, 64));
+  for (host::Synth* s : {a.get(), b.get(), c.get()}) {
+    s->message(0xC1, 0, 0);
+    s->message(0x91, 64, 90);
+  }
+  const std::vector<int16_t> ref = phrase(*a, 2, 4096);
+  EXPECT_EQ(phrase(*b, 2, 64), ref);
+  EXPECT_EQ(phrase(*c, 2, 300), ref);
 }
 
 }  // namespace
