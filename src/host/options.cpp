@@ -214,4 +214,14 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
   return std::nullopt;
 }
 
+pc::MachineConfig machine_config(const Options& o) {
+  constexpr uint32_t kDefaultEpoch = 788918400;  // 1995-01-01
+  pc::MachineConfig cfg;
+  cfg.profile = pc::profile_by_name(o.machine);
+  cfg.memory_kb = o.memory_kb;
+  cfg.seed = o.seed.value_or(kDefaultEpoch);
+  cfg.midi_driver = !o.no_midi_driver;
+  return cfg;
+}
+
 }  // namespace host

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/config.h"
+
 namespace host {
 
 struct Shot {
@@ -50,5 +52,9 @@ std::string usage();
 // play its song (-GUS, and no speed switch, which ends the run before the song).
 bool program_plays_song(const std::vector<std::string>& program_args);
 bool program_shows_speed(const std::vector<std::string>& program_args);
+
+// The machine the options ask for: profile, memory, seed, the MIDI driver. Where its time
+// comes from and its data folder are the host's to set.
+pc::MachineConfig machine_config(const Options& o);
 
 }  // namespace host

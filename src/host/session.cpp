@@ -35,8 +35,6 @@ namespace host {
 
 namespace {
 
-constexpr uint32_t kDefaultEpoch = 788918400;  // 1995-01-01
-
 std::string resolve_data_dir(const Options& o) {
   if (!o.data_dir.empty()) return o.data_dir;
   struct stat st {};
@@ -152,13 +150,9 @@ int run_session(const Options& o) {
   const bool real = o.real_clock.value_or(!o.headless && o.record.empty());
   // A fast start runs on the virtual clock up to its song time.
   RealTime real_time;
-  pc::VirtualTime virtual_time(o.seed.value_or(kDefaultEpoch));
-  pc::MachineConfig cfg;
+  pc::MachineConfig cfg = host::machine_config(o);
+  pc::VirtualTime virtual_time(cfg.seed);
   cfg.time = (real && !o.start) ? static_cast<pc::TimeSource*>(&real_time) : &virtual_time;
-  cfg.profile = pc::profile_by_name(o.machine);
-  cfg.memory_kb = o.memory_kb;
-  cfg.seed = o.seed.value_or(kDefaultEpoch);
-  cfg.midi_driver = !o.no_midi_driver;
   cfg.data_dir = resolve_data_dir(o);
 
   std::unique_ptr<Recorder> recorder;

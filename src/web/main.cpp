@@ -22,8 +22,7 @@
 
 namespace {
 
-constexpr uint32_t kDefaultEpoch = 788918400;  // 1995-01-01, as natively
-constexpr const char* kDataDir = "/data";      // the data files, preloaded with the page
+constexpr const char* kDataDir = "/data";  // the data files, preloaded with the page
 constexpr const char* kDefaultSoundFont = "TimGM6mb.sf2";
 // A headless run gives the page a moment this often, so that it stays responsive.
 constexpr double kHeadlessYieldMs = 250;
@@ -57,13 +56,9 @@ struct Sinks : pc::HostSinks {
 int run(const host::Options& o, bool& natural) {
   const bool real = o.real_clock.value_or(!o.headless);
   web::WebClock real_time;
-  pc::VirtualTime virtual_time(o.seed.value_or(kDefaultEpoch));
-  pc::MachineConfig cfg;
+  pc::MachineConfig cfg = host::machine_config(o);
+  pc::VirtualTime virtual_time(cfg.seed);
   cfg.time = (real && !o.start) ? static_cast<pc::TimeSource*>(&real_time) : &virtual_time;
-  cfg.profile = pc::profile_by_name(o.machine);
-  cfg.memory_kb = o.memory_kb;
-  cfg.seed = o.seed.value_or(kDefaultEpoch);
-  cfg.midi_driver = !o.no_midi_driver;
   cfg.data_dir = kDataDir;
 
   Sinks sinks;
