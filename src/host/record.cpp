@@ -163,6 +163,8 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, std
   // it reads no more than that little.
   // The fastest preset is also the crispest here: no deblocking to soften the pixels' edges
   // (45 dB against a lossless encode of the show's first minute, where veryfast gives 42).
+  // Four encoder threads: x264's own choice (one and a half per core) crowds a busy host and
+  // ran the show no faster than one thread; four took 19 s where it took 30, at the same PSNR.
   r->pid_ = spawn({"ffmpeg",
                    "-y",
                    "-loglevel",
@@ -199,6 +201,8 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, std
                    "ultrafast",
                    "-crf",
                    "18",
+                   "-threads",
+                   "4",
                    "-pix_fmt",
                    "yuv420p",
                    "-c:a",
