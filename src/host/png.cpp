@@ -14,9 +14,11 @@ namespace {
   png_longjmp(png, 1);
 }
 void png_quiet(png_structp, png_const_charp) {}
-}  // namespace
 
-bool write_png(const std::string& path, const Image& img) {
+// Writes `path` with libpng quiet: `rows` sets the header and writes the rows. False when the
+// file cannot be opened or libpng fails on the way.
+template <class Rows>
+bool write_file(const std::string& path, Rows rows) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
@@ -27,14 +29,22 @@ bool write_png(const std::string& path, const Image& img) {
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < img.height; ++y)
-    png_write_row(png, img.rgb.data() + size_t(y) * img.width * 3);
+  rows(png, info);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(f) == 0;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const Image& img) {
+  return write_file(path, [&](png_structp png, png_infop info) {
+    png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < img.height; ++y)
+      png_write_row(png, img.rgb.data() + size_t(y) * img.width * 3);
+  });
 }
 
 bool read_png(const std::string& path, Image& img) {
@@ -55,29 +65,18 @@ bool read_png(const std::string& path, Image& img) {
 
 bool write_indexed_png(const std::string& path, const Indexed& img) {
   if (img.rgb.size() != 768 || img.pixels.size() != size_t(img.width) * img.height) return false;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_color pal[256];
-  for (int i = 0; i < 256; ++i) pal[i] = {img.rgb[i * 3], img.rgb[i * 3 + 1], img.rgb[i * 3 + 2]};
-  png_set_PLTE(png, info, pal, 256);
-  png_write_info(png, info);
-  for (int y = 0; y < img.height; ++y)
-    png_write_row(png, img.pixels.data() + size_t(y) * img.width);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return write_file(path, [&](png_structp png, png_infop info) {
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color pal[256];
+    for (int i = 0; i < 256; ++i) pal[i] = {img.rgb[i * 3], img.rgb[i * 3 + 1], img.rgb[i * 3 + 2]};
+    png_set_PLTE(png, info, pal, 256);
+    png_write_info(png, info);
+    for (int y = 0; y < img.height; ++y)
+      png_write_row(png, img.pixels.data() + size_t(y) * img.width);
+  });
 }
 
 bool read_indexed_png(const std::string& path, Indexed& img) {
