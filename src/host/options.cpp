@@ -2,11 +2,16 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "host/keymap.h"
 #include "main/timeline.h"
 #include "pc/computer.h"
+
+#ifndef VQ_VERSION
+#define VQ_VERSION "0.1.0"
+#endif
 
 namespace host {
 
@@ -212,6 +217,12 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
     if (err) return err;
   }
   return std::nullopt;
+}
+
+bool answered_help(const Options& o) {
+  if (o.help) std::fputs(usage().c_str(), stdout);
+  if (o.version && !o.help) std::printf("velvetquarry %s\n", VQ_VERSION);
+  return o.help || o.version;
 }
 
 pc::MachineConfig machine_config(const Options& o) {

@@ -53,6 +53,9 @@ std::string usage();
 bool program_plays_song(const std::vector<std::string>& program_args);
 bool program_shows_speed(const std::vector<std::string>& program_args);
 
+// --help or --version: prints the usage or the version on standard output and returns true.
+bool answered_help(const Options& o);
+
 // The machine the options ask for: profile, memory, seed, the MIDI driver. Where its time
 // comes from and its data folder are the host's to set.
 pc::MachineConfig machine_config(const Options& o);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -15,11 +14,10 @@
 
 #include "host/audio.h"
 #include "host/ending.h"
-#include "host/keymap.h"
-#include "host/png.h"
 #include "host/progress.h"
 #include "host/realtime.h"
 #include "host/record.h"
+#include "host/script.h"
 #include "host/stats.h"
 #include "host/synth.h"
 #include "host/window.h"
@@ -222,22 +220,10 @@ int run_session(const Options& o) {
     std::fprintf(stderr,
                  "velvetquarry: no music in this run: the program plays its song only with -GUS\n");
 
-  // Scripted keys go in on the song clock: on the virtual clock at the exact tick.
-  const auto song_units_of = [](double seconds) {
-    return int64_t(std::ceil(seconds * 1000.0 - 1e-6));
-  };
-  const auto schedule_keys = [&] {
-    for (const KeyPress& k : o.keys) {
-      for (uint8_t b : set1_bytes(k.scancode, true))
-        computer->schedule_song_key(song_units_of(k.song_seconds), b);
-      for (uint8_t b : set1_bytes(k.scancode, false))
-        computer->schedule_song_key(song_units_of(k.song_seconds + k.hold), b);
-    }
-  };
-  schedule_keys();
+  schedule_keys(*computer, o.keys);
 
   int host_status = 0;
-  std::vector<bool> shot_done(o.shots.size(), false);
+  Shots shots(o.shots);
   // Where the run goes fast on the virtual clock up to: --start, or the scene a step asked for.
   std::optional<double> start = o.start;
   bool started = !start.has_value();
@@ -246,31 +232,13 @@ int run_session(const Options& o) {
   Controls controls(real_time);
   controls.attach(computer);
   Stats stats;
-  const auto song_seconds = [&] {
-    const std::optional<int64_t> song = computer->song_units();
-    return song ? double(*song) / 1000.0 : double(computer->now_ns()) / 1e9;
-  };
-  const auto shot_due = [&](size_t i) {
-    return !shot_done[i] && computer->song_units() && song_seconds() >= o.shots[i].song_seconds;
-  };
+  const auto song_seconds = [&] { return host::song_seconds(*computer); };
   // Pictures are composed only for what takes them: the window, the recording, a shot due.
-  sinks.wants = [&] {
-    if ((window || recorder) && started) return true;
-    for (size_t i = 0; i < o.shots.size(); ++i)
-      if (shot_due(i)) return true;
-    return false;
-  };
+  sinks.wants = [&] { return ((window || recorder) && started) || shots.due(*computer); };
   sinks.frame = [&](const pc::Picture& p) {
-    for (size_t i = 0; i < o.shots.size(); ++i) {
-      if (computer->end_requested()) break;
-      if (!shot_due(i)) continue;
-      shot_done[i] = true;
-      const Shot& s = o.shots[i];
-      if (!(s.indexed ? write_indexed_png(s.path, indexed(p)) : write_png(s.path, as_shown(p)))) {
-        std::fprintf(stderr, "velvetquarry: cannot write %s\n", o.shots[i].path.c_str());
-        host_status = 2;
-        computer->request_end();
-      }
+    if (!shots.take(*computer, p)) {
+      host_status = 2;
+      computer->request_end();
     }
     if (window) window->submit(p);
     if (recorder && started) {
@@ -348,7 +316,7 @@ int run_session(const Options& o) {
       computer = machine.get();
       ending.watch(computer);
       controls.attach(computer);
-      schedule_keys();
+      schedule_keys(*computer, o.keys);
       start = vq::timeline::kSlots[heading_for].begin / 1000.0;
       restart = false;
     }
@@ -384,10 +352,7 @@ int run_session(const Options& o) {
       std::fprintf(stderr,
                    "velvetquarry: the run ended before song time %g (--start) was reached\n",
                    *start);
-    for (size_t i = 0; i < o.shots.size(); ++i)
-      if (!shot_done[i])
-        std::fprintf(stderr, "velvetquarry: the run ended before song time %g; %s not written\n",
-                     o.shots[i].song_seconds, o.shots[i].path.c_str());
+    shots.say_missed();
     if (const int sig = Ending::signal_number()) return 128 + sig;
     return host_status ? host_status : status;
   };

@@ -2,23 +2,18 @@
 // machine, the canvas, keys, pause and sound through the page, files in the page's memory.
 #include <emscripten.h>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/keymap.h"
 #include "host/options.h"
-#include "host/png.h"
+#include "host/script.h"
 #include "host/stats.h"
 #include "main/program.h"
 #include "pc/computer.h"
 #include "web/clock.h"
 #include "web/page.h"
-
-#ifndef VQ_VERSION
-#define VQ_VERSION "0.1.0"
-#endif
 
 namespace {
 
@@ -73,45 +68,17 @@ int run(const host::Options& o, bool& natural) {
     web::page::open_audio(o.soundfont.empty() ? kDefaultSoundFont : o.soundfont,
                           o.start.has_value());
 
-  const auto song_units_of = [](double seconds) {
-    return int64_t(std::ceil(seconds * 1000.0 - 1e-6));
-  };
-  for (const host::KeyPress& k : o.keys) {
-    for (uint8_t b : host::set1_bytes(k.scancode, true))
-      computer.schedule_song_key(song_units_of(k.song_seconds), b);
-    for (uint8_t b : host::set1_bytes(k.scancode, false))
-      computer.schedule_song_key(song_units_of(k.song_seconds + k.hold), b);
-  }
+  host::schedule_keys(computer, o.keys);
 
   int host_status = 0;
-  std::vector<bool> shot_done(o.shots.size(), false);
+  host::Shots shots(o.shots);
   bool started = !o.start.has_value();
   host::Stats stats;
-  const auto song_seconds = [&] {
-    const std::optional<int64_t> song = computer.song_units();
-    return song ? double(*song) / 1000.0 : double(computer.now_ns()) / 1e9;
-  };
-  const auto shot_due = [&](size_t i) {
-    return !shot_done[i] && computer.song_units() && song_seconds() >= o.shots[i].song_seconds;
-  };
-  sinks.wants = [&] {
-    if (!o.headless) return true;
-    for (size_t i = 0; i < o.shots.size(); ++i)
-      if (shot_due(i)) return true;
-    return false;
-  };
+  sinks.wants = [&] { return !o.headless || shots.due(computer); };
   sinks.frame = [&](const pc::Picture& p) {
-    for (size_t i = 0; i < o.shots.size(); ++i) {
-      if (computer.end_requested()) break;
-      if (!shot_due(i)) continue;
-      shot_done[i] = true;
-      const host::Shot& s = o.shots[i];
-      if (!(s.indexed ? host::write_indexed_png(s.path, host::indexed(p))
-                      : host::write_png(s.path, host::as_shown(p)))) {
-        std::fprintf(stderr, "velvetquarry: cannot write %s\n", s.path.c_str());
-        host_status = 2;
-        computer.request_end();
-      }
+    if (!shots.take(computer, p)) {
+      host_status = 2;
+      computer.request_end();
     }
     if (!o.headless) web::page::show(p);
   };
@@ -122,7 +89,7 @@ int run(const host::Options& o, bool& natural) {
       else
         stats.picture();
     }
-    const double seconds = song_seconds();
+    const double seconds = host::song_seconds(computer);
     if (o.quit_after && seconds >= *o.quit_after) computer.request_end();
     if (!started && computer.song_units() && seconds >= *o.start) {
       started = true;
@@ -167,10 +134,7 @@ int run(const host::Options& o, bool& natural) {
   if (!started)
     std::fprintf(stderr, "velvetquarry: the run ended before song time %g (--start) was reached\n",
                  *o.start);
-  for (size_t i = 0; i < o.shots.size(); ++i)
-    if (!shot_done[i])
-      std::fprintf(stderr, "velvetquarry: the run ended before song time %g; %s not written\n",
-                   o.shots[i].song_seconds, o.shots[i].path.c_str());
+  shots.say_missed();
   return host_status ? host_status : r.status;
 }
 
@@ -191,14 +155,7 @@ int refuse(const std::vector<std::string>& args, host::Options& o) {
 int start(const std::vector<std::string>& args, bool& natural) {
   host::Options o;
   if (const int status = refuse(args, o)) return status;
-  if (o.help) {
-    std::fputs(host::usage().c_str(), stdout);
-    return 0;
-  }
-  if (o.version) {
-    std::printf("velvetquarry %s\n", VQ_VERSION);
-    return 0;
-  }
+  if (host::answered_help(o)) return 0;
   return run(o, natural);
 }
 
