@@ -92,6 +92,10 @@ void vwrite_run(uint16_t off, const uint8_t* src, uint32_t count) {
 void vwrite_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t count) {
   machine().vwrite_strided(off, stride, src, count);
 }
+void vwrite_columns(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
+                    uint32_t height) {
+  machine().vwrite_columns(off, stride, src, width, height);
+}
 void vfill(uint16_t off, uint32_t count, uint8_t v) {
   machine().vfill(off, v, count);
 }

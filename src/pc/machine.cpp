@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "pc/bios.h"
@@ -141,6 +142,60 @@ void Machine::vwrite_strided(uint16_t off, uint16_t stride, const uint8_t* src, 
     flip_.drawn(k);
     vga_.write_strided(off, stride, src, k);
     off = uint16_t(off + k * stride), src += k, n -= k;
+  }
+}
+
+void Machine::vwrite_columns(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
+                             uint32_t height) {
+  settle();
+  if (stride < width || uint64_t(stride) * height > 65536) {
+    // Some address comes twice: only the order itself gives the right bytes.
+    for (uint32_t b = 0; b < width; ++b)
+      for (uint32_t r = 0; r < height; ++r)
+        vwrite(uint16_t(off + b + r * stride), src[r * width + b]);
+    return;
+  }
+  // Every byte has its own address, so only what lies before a check point must match the
+  // order by columns: the next k bytes are the rest of one column, whole columns, and the
+  // head of another.
+  auto at = [&](uint32_t b, uint32_t r) { return uint16_t(off + b + r * stride); };
+  auto column = [&](uint32_t b, uint32_t r, uint32_t n) {
+    for (; n; --n, ++r) vga_.write(at(b, r), src[r * width + b]);
+  };
+  uint32_t col = 0, row = 0;
+  uint64_t left = uint64_t(width) * height;
+  while (left) {
+    uint32_t k = sched_.mem_runs_free(uint32_t(std::min<uint64_t>(left, UINT32_MAX)), 1);
+    if (k == 0) {  // this byte brings the check point
+      vwrite(at(col, row), src[row * width + col]);
+      --left;
+      if (++row == height) row = 0, ++col;
+      continue;
+    }
+    sched_.charge_mem_bytes(k);
+    flip_.drawn(k);
+    left -= k;
+    if (row) {
+      const uint32_t n = std::min(k, height - row);
+      column(col, row, n);
+      k -= n;
+      row += n;
+      if (row == height) row = 0, ++col;
+    }
+    if (const uint32_t whole = k / height) {
+      if (whole == width && stride == width) {
+        vga_.write_run(off, src, width * height);  // all of it, and no gaps
+      } else {
+        for (uint32_t r = 0; r < height; ++r)
+          vga_.write_run(at(col, r), src + r * width + col, whole);
+      }
+      col += whole;
+      k -= whole * height;
+    }
+    if (k) {
+      column(col, 0, k);
+      row = k;
+    }
   }
 }
 

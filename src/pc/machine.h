@@ -89,6 +89,12 @@ class Machine : private Scheduler::Sink {
   void vwrite_run(uint16_t off, const uint8_t* src, uint32_t n);
   // The same down a column: off, off + stride, ...
   void vwrite_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t n);
+  // Columns 0 to width - 1, one after another, column b at off + b, off + b + stride, ...
+  // and its row r taken from src[r * width + b]: the same as a vwrite_strided of each column
+  // in turn. Between check points the bytes go by rows, so a picture drawn by columns costs
+  // no more host time than one drawn by rows.
+  void vwrite_columns(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
+                      uint32_t height);
   void vfill(uint16_t off, uint8_t v, uint32_t n);
   // Each a read of src + i (loading the latches), then a write of what it read to dst + i.
   void vcopy(uint16_t src, uint16_t dst, uint32_t n);

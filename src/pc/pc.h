@@ -122,6 +122,10 @@ inline void vwrite16(uint16_t off, uint16_t v) {
 // as a single one would be: the same machine, faster on the host.
 void vwrite_run(uint16_t off, const uint8_t* src, uint32_t count);
 void vwrite_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t count);
+// Columns b = 0 .. width - 1 in turn, each down from off + b by stride, taking row r of
+// column b from src[r * width + b]: a vwrite_strided of each column, made faster.
+void vwrite_columns(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
+                    uint32_t height);
 void vfill(uint16_t off, uint32_t count, uint8_t v);
 void vcopy(uint16_t src, uint16_t dst, uint32_t count);  // read src + i, write it to dst + i
 

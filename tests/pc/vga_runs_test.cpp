@@ -63,20 +63,28 @@ Seen run(const Case& s, Path path) {
   std::vector<uint8_t> src(70000);
   for (uint8_t& b : src) b = uint8_t(rng());
   pc::vread(0x1234);  // latches to show where the bit mask keeps them
-  for (int op = 0; op < 32; ++op) {
-    const int kind = op % 4;
+  for (int op = 0; op < 40; ++op) {
+    const int kind = op % 5;
     uint16_t off = uint16_t(rng());
     if (op == 5) off = 0xFFF0;  // across the end of the window
     const uint16_t from = uint16_t(rng());
     const uint32_t n = 1 + rng() % 60000;
     const uint8_t v = uint8_t(rng());
     const uint8_t* bytes = &src[rng() % 1000];
+    // Columns: as wide as their stride, narrower, wider (addresses that come again), and
+    // stacked past the end of the window.
+    uint32_t width = 1 + rng() % 100, stride = width, height = 1 + 60000 / width;
+    if (op % 4 == 1) stride = width + rng() % 200;
+    if (op % 4 == 2) stride = rng() % width, height = 1 + rng() % 600;
+    if (op % 4 == 3) height = 1 + 30000 / width, stride = 65536 / height + 1 + rng() % 9;
+    if (op == 4) width = stride = 80, height = 240;
     if (op % 7 == 6) pc::out16(0x3C4, uint16_t(((s.map_mask ^ op) & 0x0F) << 8 | 0x02));
     if (path == Path::Runs) {
       if (kind == 0) pc::vwrite_run(off, bytes, n);
       if (kind == 1) pc::vfill(off, n, v);
       if (kind == 2) pc::vcopy(from, off, n);
       if (kind == 3) pc::vwrite_strided(off, 80, bytes, n);
+      if (kind == 4) pc::vwrite_columns(off, uint16_t(stride), bytes, width, height);
     } else {
       // A call a byte: the program's inline path, or each byte through the machine.
       const bool inline_path = path == Path::Inline;
@@ -87,7 +95,10 @@ Seen run(const Case& s, Path path) {
           m.vwrite(at, b);
       };
       auto read = [&](uint16_t at) { return inline_path ? pc::vread(at) : m.vread(at); };
-      for (uint32_t i = 0; i < n; ++i) {
+      for (uint32_t b = 0; kind == 4 && b < width; ++b)
+        for (uint32_t r = 0; r < height; ++r)
+          write(uint16_t(off + b + r * stride), bytes[r * width + b]);
+      for (uint32_t i = 0; kind != 4 && i < n; ++i) {
         const uint16_t at = uint16_t(off + i);
         if (kind == 0) write(at, bytes[i]);
         if (kind == 1) write(at, v);
