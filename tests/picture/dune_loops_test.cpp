@@ -40,17 +40,12 @@ TEST(DuneLoops, MakeplasmaTakesTheHighestOfThreeLayers) {
   }
 }
 
-class DuneScreen : public vqtest::MachineTest {};
-
-TEST_F(DuneScreen, DrawrelieffShadesEveryPixelFromItsLeftNeighbourPlusK) {
-  pc::set_mode(0x13);
-  auto buffer = random_bytes(65536, 21);
-  std::vector<uint8_t> light(65536);
-  for (size_t i = 0; i < light.size(); ++i) light[i] = uint8_t((i * 2654435761u) >> 26);  // 0..63
-  vq::asmdune::dune_buffer = buffer.data();
-  vq::asmdune::dune_light = light.data();
-  // k = 0, 64, a middle value, and the -1 a late last frame can give.
-  for (int k : {0, 64, 23, -1}) {
+class DuneScreen : public vqtest::MachineTest {
+ protected:
+  // Draws buffer through light at fade term k and checks every pixel against the lookup.
+  void expect_shaded(const std::vector<uint8_t>& buffer, const std::vector<uint8_t>& light, int k) {
+    vq::asmdune::dune_buffer = const_cast<uint8_t*>(buffer.data());
+    vq::asmdune::dune_light = const_cast<uint8_t*>(light.data());
     vq::asmdune::duneplus = uint16_t(k * 257);
     vq::asmdune::drawrelieff();
     for (int y = 0; y < 200; ++y)
@@ -63,6 +58,34 @@ TEST_F(DuneScreen, DrawrelieffShadesEveryPixelFromItsLeftNeighbourPlusK) {
         ASSERT_EQ(screen(m, off), want & 0xFF) << "k " << k << " x " << x << " y " << y;
         ASSERT_EQ(screen(m, uint16_t(off + 1)), want >> 8) << "k " << k << " x " << x;
       }
+  }
+};
+
+TEST_F(DuneScreen, DrawrelieffShadesEveryPixelFromItsLeftNeighbourPlusK) {
+  pc::set_mode(0x13);
+  std::vector<uint8_t> light(65536);
+  for (size_t i = 0; i < light.size(); ++i) light[i] = uint8_t((i * 2654435761u) >> 26);  // 0..63
+  const auto buffer = random_bytes(65536, 21);
+  // k = 0, 64, a middle value, and the -1 a late last frame can give.
+  for (int k : {0, 64, 23, -1}) expect_shaded(buffer, light, k);
+}
+
+TEST_F(DuneScreen, DrawrelieffMeetsEveryPairOfHeightsOfTheScenesOwnTable) {
+  pc::set_mode(0x13);
+  std::vector<uint8_t> light(65536);
+  vq::relief::fixlight(light.data());
+  // Each row's even bytes and its odd bytes are chains b, a, b, a + 1, ...: a pixel and its
+  // left neighbour are then (a, b) or (b, a). Chain c holds b = c / 4 with 64 values of a, so
+  // three frames meet all 65,536 pairs, flat ground, both clamps and (0, 0) among them.
+  for (int frame = 0; frame < 3; ++frame) {
+    std::vector<uint8_t> buffer(65536);
+    for (int y = 0; y < 202; ++y)
+      for (int j = 0; j < 324; ++j) {
+        const int chain = (frame * 200 + y) * 2 + j % 2, slot = j / 2;
+        buffer[324 * y + j] =
+            uint8_t(slot % 2 == 0 ? chain / 4 : 64 * (chain % 4) + (slot / 2) % 64);
+      }
+    expect_shaded(buffer, light, frame == 0 ? 64 : frame == 1 ? 0 : -1);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pc/pc.h"
+#include "scenes/picture/dune.h"
 
 namespace vq::asmdune {
 
@@ -44,23 +45,71 @@ void makeplasma() {
   }
 }
 
+namespace {
+using u16x8 = uint16_t __attribute__((vector_size(16)));
+using i16x8 = int16_t __attribute__((vector_size(16)));
+
+// The table fixlight fills, to know it when drawrelieff is given it.
+const uint8_t* shading() {
+  static const auto* const table = [] {
+    static uint8_t t[65536];
+    relief::fixlight(t);
+    return t;
+  }();
+  return table;
+}
+
+// fixlight's rule on eight heights a with their left neighbours b (0 to 255 each).
+inline i16x8 shade(i16x8 a, i16x8 b) {
+  constexpr i16x8 zero{}, top = zero + 255;
+  const i16x8 sum = a + b;
+  i16x8 res = a - b + (sum >> 3) + 128;
+  res = res > top ? top : res;
+  res = res < zero ? zero : res;
+  res -= (sum == 0) & 5;
+  return res >> 2;
+}
+
+// A row by the rule itself: sixteen pixels a step, the even ones in the low bytes of the
+// pairs and the odd ones in the high bytes, so no lookups and no repacking.
+void computed_row(const uint8_t* __restrict row, uint8_t* __restrict line, uint16_t plus) {
+  for (int x = 0; x < 320; x += 16) {
+    u16x8 left, here;
+    std::memcpy(&left, row + x, 16);
+    std::memcpy(&here, row + x + 2, 16);
+    const i16x8 even = shade(i16x8(here & 0xFF), i16x8(left & 0xFF));
+    const i16x8 odd = shade(i16x8(here >> 8), i16x8(left >> 8));
+    const u16x8 pairs = u16x8(even | odd << 8) + plus;  // as 16-bit sums: carries cross
+    std::memcpy(line + x, &pairs, 16);
+  }
+}
+
+// A row through any table: the indices built wide first, then one lookup a pixel.
+void looked_up_row(const uint8_t* __restrict row, const uint8_t* __restrict light,
+                   uint8_t* __restrict line, uint16_t plus) {
+  uint16_t index[320];
+  for (int x = 0; x < 320; ++x) index[x] = uint16_t(row[x + 2] << 8 | row[x]);
+  for (int x = 0; x < 320; x += 2) {
+    // One 16-bit sum per pair: a carry out of the low byte reaches the high byte.
+    const uint16_t pair = uint16_t((light[index[x]] | light[index[x + 1]] << 8) + plus);
+    std::memcpy(line + x, &pair, 2);
+  }
+}
+}  // namespace
+
 void drawrelieff() {
   const uint8_t* const light = dune_light;
   const uint16_t plus = duneplus;
+  // The scene's own table is worked out faster than it is looked up; a 64 KiB compare a
+  // frame makes sure it is that one.
+  const bool computed = std::memcmp(light, shading(), 65536) == 0;
   for (uint16_t y = 0; y < 200; ++y) {
     const uint8_t* row = dune_buffer + y * kPitch;
     uint8_t line[320];
-    for (uint16_t x = 0; x < 320; x += 2) {
-      // Heights x to x + 3 in one load (little-endian): each shade takes a height and the
-      // one two to its right.
-      uint32_t h;
-      std::memcpy(&h, row + x, 4);
-      const uint8_t lo = light[(h >> 8 & 0xFF00) | (h & 0xFF)];
-      const uint8_t hi = light[(h >> 16 & 0xFF00) | (h >> 8 & 0xFF)];
-      // One 16-bit sum per pair: a carry out of the low byte reaches the high byte.
-      const uint16_t pair = uint16_t((lo | hi << 8) + plus);
-      std::memcpy(line + x, &pair, 2);
-    }
+    if (computed)
+      computed_row(row, line, plus);
+    else
+      looked_up_row(row, light, line, plus);
     pc::vwrite_run(uint16_t(320 * y), line, 320);  // the row as its word stores, in order
   }
 }

@@ -1,5 +1,7 @@
 #include "scenes/terrain/asmdraw.h"
 
+#include <cstring>
+
 #include "pc/pc.h"
 
 namespace vq {
@@ -63,23 +65,29 @@ void vswap() {
   }
 }
 
+void sample80(uint8_t* __restrict out) {
+  using u16x8 = uint16_t __attribute__((vector_size(16)));
+  // Sample b at (u, v) + (b - 39) (du, dv), eight indices a step; the walks out from the
+  // centre wrap at 16 bits as these sums do.
+  const uint8_t* __restrict const win = DRWIN;
+  const uint16_t du = DRDU, dv = DRDV;
+  constexpr u16x8 lane{0, 1, 2, 3, 4, 5, 6, 7};
+  u16x8 u = uint16_t(DRU - 39 * du) + lane * du;
+  u16x8 v = uint16_t(DRV - 39 * dv) + lane * dv;
+  alignas(16) uint16_t index[80];
+  for (int b = 0; b < 80; b += 8) {
+    const u16x8 at = (v & 0xFF00) | u >> 8;
+    std::memcpy(index + b, &at, sizeof at);
+    u += uint16_t(8 * du);
+    v += uint16_t(8 * dv);
+  }
+  for (int b = 0; b < 80; ++b) out[b] = win[index[b]];
+}
+
 void draw80() {
-  // Columns 39 down to 0, then 40 to 79: both walks start from the row's centre sample. The
-  // row goes to video memory as one run of 80 byte stores.
+  // The row goes to video memory as one run of 80 byte stores.
   uint8_t row[80];
-  uint16_t u = DRU, v = DRV;
-  for (int b = 39; b >= 0; --b) {
-    row[b] = DRWIN[(v & 0xFF00) | (u >> 8)];
-    u = uint16_t(u - DRDU);
-    v = uint16_t(v - DRDV);
-  }
-  u = uint16_t(DRU + DRDU);
-  v = uint16_t(DRV + DRDV);
-  for (int b = 40; b < 80; ++b) {
-    row[b] = DRWIN[(v & 0xFF00) | (u >> 8)];
-    u = uint16_t(u + DRDU);
-    v = uint16_t(v + DRDV);
-  }
+  sample80(row);
   pc::vwrite_run(uint16_t(((DRSEG - 0xA000) << 4) + DROFF - 39), row, 80);
   DROFF = uint16_t(DROFF + 80);
 }

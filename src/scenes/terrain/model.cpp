@@ -179,21 +179,26 @@ void model_C::drawover(int32_t xposl, int32_t yposl) {
   };
   constexpr Pass passes[4] = {{0x1, 0x3, 0}, {0x2, 0, 320}, {0x4, 0xC, 160}, {0x8, 0, 107}};
   const bool fast = relspeed >= 200;
+  uint8_t pass_bytes[240 * 80];
   DRWIN = c.area.ptr;
   DRSEG = screenseg;
   for (const Pass& p : passes) {
     const uint8_t mask = fast ? p.fast_mask : p.slow_mask;
     if (!mask) continue;
     mapmask(mask);
-    DROFF = 39;
-    for (int i = 239; i >= 0; --i) {
+    // The page's rows follow one another in the plane: the pass goes to it as one run, the
+    // same bytes in the same order as a draw80 a row.
+    uint8_t* out = pass_bytes;
+    for (int i = 239; i >= 0; --i, out += 80) {
       const Row& r = rows[i];
       DRU = uint16_t(r.lx + (p.div ? r.winx80 / p.div : 0));
       DRV = uint16_t(r.ly + (p.div ? r.winy80 / p.div : 0));
       DRDU = r.qinx;
       DRDV = r.qiny;
-      draw80();
+      sample80(out);
     }
+    pc::vwrite_run(uint16_t((DRSEG - 0xA000) << 4), pass_bytes, sizeof pass_bytes);
+    DROFF = uint16_t(39 + sizeof pass_bytes);
   }
 }
 
