@@ -17,7 +17,7 @@ namespace {
 using Block = std::vector<uint8_t>;
 
 struct Counts {
-  int hidden = 0, one = 0, two_blend = 0, two_flat = 0, ramp = 0, flat = 0;
+  int hidden = 0, one = 0, two_blend = 0, two_flat = 0, ramp = 0, flat = 0, long_run = 0;
 };
 
 // The cast of one frame, written as the rules read: no shared helpers with the real loop.
@@ -52,6 +52,7 @@ Block reference_cast(Block page, const Block& hmap, const Block& cmap, const Blo
         continue;
       }
       const int len = newtop - top;
+      n.long_run += len > 32;
       auto put = [&](int k, int v) { page[(slot + top + k) & 0xFFFF] = uint8_t(v); };
       if (len == 1) {
         put(0, colour);
@@ -107,12 +108,14 @@ TEST_F(Caster, AsmvoxMatchesTheRulesOnRandomScenes) {
   for (int round = 0; round < 12; ++round) {
     Block hmap = random_block(rng, 128, 255), cmap = random_block(rng, 0, 127);
     Block page = random_block(rng, 0, 255);
-    // Projections that mostly grow along the ray, with noise so that steps hide.
+    // Projections that mostly grow along the ray, with noise so that steps hide; some rounds
+    // reach the top row, where the clean end runs into the next slot.
     Block proj(65536);
+    const int highest = round % 4 == 1 ? 255 : 252;
     std::uniform_int_distribution<int> noise(0, 40);
     for (int y = 0; y < 96; ++y)
       for (int h = 0; h < 256; ++h)
-        proj[y * 256 + h] = uint8_t(std::min(252, (h * (96 - y)) / 128 + noise(rng) + y));
+        proj[y * 256 + h] = uint8_t(std::min(highest, (h * (96 - y)) / 128 + noise(rng) + y));
     std::uniform_int_distribution<int> byte(0, 255);
     for (uint32_t i = 0; i < vq::copper_size; ++i) vq::copper[i] = uint8_t(byte(rng));
     for (int i = 0; i < 128; ++i) vq::LEAP[i] = uint8_t(byte(rng) / 2);
@@ -136,6 +139,7 @@ TEST_F(Caster, AsmvoxMatchesTheRulesOnRandomScenes) {
     ASSERT_EQ(page, want) << "round " << round;
     total.hidden += n.hidden, total.one += n.one, total.two_blend += n.two_blend;
     total.two_flat += n.two_flat, total.ramp += n.ramp, total.flat += n.flat;
+    total.long_run += n.long_run;
   }
   // The inputs reached every kind of step.
   EXPECT_GT(total.hidden, 0);
@@ -144,6 +148,7 @@ TEST_F(Caster, AsmvoxMatchesTheRulesOnRandomScenes) {
   EXPECT_GT(total.two_flat, 0);
   EXPECT_GT(total.ramp, 0);
   EXPECT_GT(total.flat, 0);
+  EXPECT_GT(total.long_run, 0);
 }
 
 TEST_F(Caster, FractionBorrowMovesTheSampleRight) {
