@@ -81,6 +81,8 @@ void sample80(uint8_t* __restrict out) {
     u += uint16_t(8 * du);
     v += uint16_t(8 * dv);
   }
+  // Unrolled, so that the loads of a few samples are under way at once.
+#pragma GCC unroll 16
   for (int b = 0; b < 80; ++b) out[b] = win[index[b]];
 }
 
