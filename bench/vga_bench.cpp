@@ -1,6 +1,7 @@
 // The emulated VGA's own costs, each against a plain reference measured in the same run: a
-// video-memory byte (unchained, chain-4 and latched copies) against a scalar byte-store loop
-// of the same size, and one composed 320 x 240 picture and its trace hash in microseconds.
+// video-memory byte (unchained, chain-4, latched copies and one plane) against a scalar
+// byte-store loop of the same size, and one composed 320 x 240 picture and its trace hash in
+// microseconds.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -40,7 +41,7 @@ struct Powered {
   ~Powered() { pc::attach(nullptr); }
 };
 
-enum class Path { Unchained, Chain4, LatchedCopy };
+enum class Path { Unchained, Chain4, LatchedCopy, OnePlane };
 
 // Bytes through the emulated path (one call a byte, or runs of them), then as many plain
 // stores, in turns.
@@ -55,6 +56,7 @@ void BM_VideoByte(benchmark::State& state) {
     pc::out16(0x3C4, 0x0F02);  // all planes
   }
   if (path == Path::LatchedCopy) pc::out16(0x3CE, 0x0008);  // bit mask 0: the latches go
+  if (path == Path::OnePlane) pc::out16(0x3C4, 0x0402);     // plane 2 alone
   std::vector<uint8_t> host(kBytes);
   double emulated = 0, plain = 0;
   uint8_t v = 0;
@@ -96,8 +98,10 @@ void BM_VideoByte(benchmark::State& state) {
   state.counters["share_of_plain"] = emulated > 0 ? (plain / plain_n) / (emulated / n) : 0;
 }
 BENCHMARK(BM_VideoByte)
-    ->ArgsProduct({{int(Path::Unchained), int(Path::Chain4), int(Path::LatchedCopy)}, {0, 1}})
-    ->ArgNames({"unchained0_chain4_1_copy2", "runs"})
+    ->ArgsProduct({{int(Path::Unchained), int(Path::Chain4), int(Path::LatchedCopy),
+                    int(Path::OnePlane)},
+                   {0, 1}})
+    ->ArgNames({"unchained0_chain4_1_copy2_plane3", "runs"})
     ->Unit(benchmark::kMicrosecond);
 
 // One 320 x 240 unchained picture composed, then hashed for the trace, each in microseconds.

@@ -49,26 +49,7 @@ class VgaMemory {
 
   // Runs: `n` bytes at off, off + 1, ... (wrapping within the window), each exactly as a
   // write() (or a read() then a write()) of its own would do it, in that order.
-  void write_run(uint16_t off, const uint8_t* src, uint32_t n) {
-    if (chain4_ && whole_) {
-      // Addresses 4w to 4w + 3 are the four bytes of the word at 4w: plain stores, a word's
-      // four at once.
-      uint8_t* bytes = reinterpret_cast<uint8_t*>(mem_.data());
-      for (; n && (off & 3); --n, ++off) bytes[4 * std::size_t(off & 0xFFFC) + (off & 3)] = *src++;
-      for (; n >= 4; n -= 4, off = uint16_t(off + 4), src += 4)
-        std::memcpy(bytes + 4 * std::size_t(off), src, 4);
-      for (; n; --n, ++off) bytes[4 * std::size_t(off & 0xFFFC) + (off & 3)] = *src++;
-    } else if (chain4_) {
-      for (; n; --n) write(off++, *src++);
-    } else if (whole_) {
-      for (; n; --n) mem_[off++] = *src++ * 0x01010101u;
-    } else if (one_plane_ >= 0) {
-      uint8_t* plane = plane_bytes();
-      for (; n; --n) plane[4 * std::size_t(off++)] = *src++;
-    } else {
-      unchained(off, 1, n, [&] { return *src++; });
-    }
-  }
+  void write_run(uint16_t off, const uint8_t* src, uint32_t n);
   // The same at off, off + stride, ...
   void write_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t n) {
     if (!chain4_ && whole_) {
@@ -82,18 +63,7 @@ class VgaMemory {
       for (; n; --n, off = uint16_t(off + stride)) write(off, *src++);
     }
   }
-  void fill_run(uint16_t off, uint8_t v, uint32_t n) {
-    if (chain4_) {
-      for (; n; --n) write(off++, v);
-      return;
-    }
-    if (one_plane_ >= 0) {
-      uint8_t* plane = plane_bytes();
-      for (; n; --n) plane[4 * std::size_t(off++)] = v;
-      return;
-    }
-    unchained(off, 1, n, [v] { return v; });
-  }
+  void fill_run(uint16_t off, uint8_t v, uint32_t n);
   void copy_run(uint16_t src, uint16_t dst, uint32_t n) {
     if (!chain4_ && bit_mask_ == 0) {
       // Unchained with the bit mask at 0: each enabled plane takes the latched byte.
@@ -142,6 +112,17 @@ class VgaMemory {
       const uint32_t data = ((next() * 0x01010101u) & bits) | kept;
       mem[off] = (mem[off] & ~planes) | (data & planes);
     }
+  }
+  // A write as a word merge: the word keeps its bits under `keep`, and takes the data's
+  // under `take` and those of `fixed` (latched bits of enabled planes).
+  struct Merge {
+    uint32_t keep, take, fixed;
+    uint32_t operator()(uint32_t word, uint32_t data) const {
+      return (word & keep) | (data & take) | fixed;
+    }
+  };
+  Merge merge() const {
+    return {~plane_mask_, bit_mask_ & plane_mask_, latch_ & ~bit_mask_ & plane_mask_};
   }
   // With one plane enabled and every bit let through, a write is a plain store of a byte of
   // this (4 bytes an address).

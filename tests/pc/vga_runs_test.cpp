@@ -3,6 +3,7 @@
 // interrupt and picture seeing the memory at the same moment.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/vga_memory.h"
 #include "support/fixture.h"
 
 namespace {
@@ -134,6 +136,50 @@ TEST(VgaRuns, SameAsByteByByteWithInterruptsBetweenTheSameBytes) {
       EXPECT_TRUE(bytes.memory == other.memory) << s.name << ", " << how;
     }
   }
+}
+
+// The video memory's runs against single writes, for every map mask, bit masks that take
+// the latches in, both addressings, and starts and lengths off the vectors' 16 bytes, across
+// the end of the window and longer than it.
+TEST(VgaRuns, EachRunWritesWhatItsSingleWritesWould) {
+  std::mt19937 rng(11);
+  std::vector<uint8_t> src(70000);
+  for (uint8_t& b : src) b = uint8_t(rng());
+  auto fast = std::make_unique<pc::VgaMemory>(), plain = std::make_unique<pc::VgaMemory>();
+  struct Span {
+    uint16_t off;
+    uint32_t n;
+  };
+  const Span spans[] = {{0, 1},   {1, 15},      {3, 16},     {4, 17},   {6, 35},
+                        {9, 300}, {0xFFF3, 29}, {0xFFFE, 4}, {2, 65543}};
+  for (bool chain4 : {false, true})
+    for (int map_mask = 0; map_mask < 16; ++map_mask)
+      for (uint8_t bit_mask : {0xFF, 0x00, 0x5A})
+        for (const Span& span : spans)
+          for (int op = 0; op < 3; ++op) {
+            for (pc::VgaMemory* mem : {fast.get(), plain.get()}) {
+              mem->configure(0x0F, 0xFF, 0, false);
+              for (uint32_t off = 0; off < 65536; ++off)
+                mem->write(uint16_t(off), uint8_t(off * 13 + (off >> 8)));
+              mem->configure(uint8_t(map_mask), bit_mask, 0, chain4);
+              mem->read(0x4321);  // latches unlike the bytes written
+            }
+            const uint8_t* bytes = &src[span.n % 7];
+            if (op == 0) fast->write_run(span.off, bytes, span.n);
+            if (op == 1) fast->fill_run(span.off, 0xC3, span.n);
+            if (op == 2) fast->write_strided(span.off, 3, bytes, span.n);
+            for (uint32_t i = 0; i < span.n; ++i) {
+              if (op == 0) plain->write(uint16_t(span.off + i), bytes[i]);
+              if (op == 1) plain->write(uint16_t(span.off + i), 0xC3);
+              if (op == 2) plain->write(uint16_t(span.off + 3 * i), bytes[i]);
+            }
+            ASSERT_EQ(0, std::memcmp(fast->words(), plain->words(), 65536 * 4))
+                << (chain4 ? "chain-4" : "unchained") << ", map mask " << map_mask << ", bit mask "
+                << int(bit_mask) << ", at " << span.off << ", " << span.n << " bytes, "
+                << (op == 0   ? "write"
+                    : op == 1 ? "fill"
+                              : "strided");
+          }
 }
 
 // Two machines run at once on two threads, each on the inline path: each sees what it sees
