@@ -1,11 +1,13 @@
 // Speed of the voxel scenes on the real clock: whole landscape and eye frames, and what
-// visvox costs per pixel next to a plain copy of as many bytes into the same video memory.
+// visvox costs per pixel next to a plain copy of as many bytes into the same video memory;
+// and visvox headless against single-byte host stores.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "cpu_time.h"
 #include "data.h"
 #include "machine/helpers.h"
 #include "pc/machine.h"
@@ -123,5 +125,36 @@ void BM_VisvoxPerPixel(benchmark::State& state) {
   pc::attach(nullptr);
 }
 BENCHMARK(BM_VisvoxPerPixel)->Unit(benchmark::kMillisecond);
+
+// visvox on the virtual clock, in this thread's CPU time, against as many single-byte host
+// stores (the show's floor): steps 1 and 2.
+void BM_VisvoxHeadless(benchmark::State& state) {
+  const int step = int(state.range(0));
+  pc::Machine m{pc::MachineConfig{}};
+  pc::attach(&m);
+  vq::modex(1);
+  std::vector<uint8_t> page(65536), host(76800);
+  for (int i = 0; i < 65536; ++i) page[size_t(i)] = uint8_t(i * 7 + (i >> 9));
+  double t_vis = 0, t_floor = 0;
+  float angle = 0.7f;
+  for (auto _ : state) {
+    double t0 = vqbench::thread_cpu_now();
+    vq::visvox(page.data(), angle, 0xA4B0, step);
+    t_vis += vqbench::thread_cpu_now() - t0;
+    angle += 0.01f;
+    t0 = vqbench::thread_cpu_now();
+    for (size_t i = 0; i < host.size(); ++i) {
+      uint8_t v = uint8_t(i);
+      asm volatile("" : "+r"(v));
+      host[i] = v;
+    }
+    benchmark::DoNotOptimize(host.data());
+    t_floor += vqbench::thread_cpu_now() - t0;
+  }
+  state.counters["visvox_ns_px"] = t_vis * 1e9 / (double(state.iterations()) * 76800);
+  state.counters["per_floor"] = t_vis / t_floor;
+  pc::attach(nullptr);
+}
+BENCHMARK(BM_VisvoxHeadless)->Arg(1)->Arg(2);
 
 }  // namespace

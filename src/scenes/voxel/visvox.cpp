@@ -16,6 +16,36 @@ uint16_t to16(float v) {
   const double t = std::trunc(double(v));
   return uint16_t(int64_t(std::fmod(t, 65536.0)));
 }
+
+constexpr int kColumns = 80, kRows = 240;
+
+// The samples of all passes, row by row: at each step along a row the passes' samples are
+// neighbours in the page, so the walk reads the page nearly in order. Pass p starts at
+// (u0[p], v0[p]); its row r, column b goes to out[p * 19200 + r * 80 + b]. The counts are
+// 8.8 in 32-bit registers, of which only the low 16 bits matter.
+template <int kPasses>
+void sample(const uint8_t* __restrict page, const uint32_t (&u0)[4], const uint32_t (&v0)[4],
+            uint32_t plx, uint32_t ply, uint32_t plx4, uint32_t ply4, uint8_t* __restrict out) {
+  const uint32_t du1 = u0[1] - u0[0], dv1 = v0[1] - v0[0];
+  const uint32_t du2 = u0[2] - u0[0], dv2 = v0[2] - v0[0];
+  const uint32_t du3 = u0[3] - u0[0], dv3 = v0[3] - v0[0];
+  auto at = [page](uint32_t u, uint32_t v) { return page[(v & 0xFF00) | ((u >> 8) & 0xFF)]; };
+  constexpr int plane = kColumns * kRows;
+  uint32_t ur = u0[0], vr = v0[0];
+  for (int row = 0; row < kRows; ++row, out += kColumns) {
+    uint32_t u = ur, v = vr;
+    for (int b = 0; b < kColumns; ++b, u += plx4, v += ply4) {
+      out[b] = at(u, v);
+      out[plane + b] = at(u + du1, v + dv1);
+      if constexpr (kPasses == 4) {
+        out[2 * plane + b] = at(u + du2, v + dv2);
+        out[3 * plane + b] = at(u + du3, v + dv3);
+      }
+    }
+    ur -= ply;
+    vr += plx;
+  }
+}
 }  // namespace
 
 void visvox(const uint8_t* page, float camv, uint16_t screenseg, int step) {
@@ -26,29 +56,24 @@ void visvox(const uint8_t* page, float camv, uint16_t screenseg, int step) {
   const uint16_t plx = to16(hx), ply = to16(hy);
   const uint16_t plx4 = to16(4 * hx), ply4 = to16(4 * hy);
   const uint16_t base = uint16_t((screenseg - 0xA000) << 4);
-  // Sampled by rows, written down the columns (80 of 240 bytes), as the walk went.
-  uint8_t plane[80 * 240];
-  for (int plan = 0; plan < 4; plan += step) {
-    // One plane (or a pair of them) per pass: the Map Mask changes at most four times.
-    mapmask(uint8_t((2 * step - 1) << plan));
-    // The walk in 32-bit registers; only the low 16 bits of each count.
-    uint32_t ur = x0, vr = y0;
-    uint8_t* out = plane;
-    for (int row = 0; row < 240; ++row, out += 80) {
-      uint32_t u = ur, v = vr;
-      for (int b = 0; b < 80; b += 2) {
-        const uint32_t u1 = u + plx4, v1 = v + ply4;
-        out[b] = page[(v & 0xFF00) | ((u >> 8) & 0xFF)];
-        out[b + 1] = page[(v1 & 0xFF00) | ((u1 >> 8) & 0xFF)];
-        u += 2 * uint32_t(plx4);
-        v += 2 * uint32_t(ply4);
-      }
-      ur -= ply;
-      vr += plx;
-    }
-    pc::vwrite_columns(base, 80, plane, 80, 240);
+  // Each pass (a plane, or a pair of them) starts a step of pixels on from the one before.
+  uint32_t u0[4], v0[4];
+  for (int p = 0; p < 4; ++p) {
+    u0[p] = x0;
+    v0[p] = y0;
     x0 = uint16_t(x0 + step * plx);
     y0 = uint16_t(y0 + step * ply);
+  }
+  // All of the samples first, then each pass's plane as it went, down the columns (80 of 240
+  // bytes); the Map Mask changes at most four times.
+  thread_local uint8_t planes[4][kColumns * kRows];
+  if (step == 1)
+    sample<4>(page, u0, v0, plx, ply, plx4, ply4, planes[0]);
+  else
+    sample<2>(page, u0, v0, plx, ply, plx4, ply4, planes[0]);
+  for (int plan = 0, pass = 0; plan < 4; plan += step, ++pass) {
+    mapmask(uint8_t((2 * step - 1) << plan));
+    pc::vwrite_columns(base, kColumns, planes[pass], kColumns, kRows);
   }
 }
 
