@@ -258,32 +258,40 @@ void asmvox() {
     const u8x16 above = load<u8x16>(slot + top);
     int last = -2;
     prev = 0;
+    const auto draw = [&](int j, uint8_t c1) {
+      const unsigned n = unsigned(rows[j] - from[j]);
+      // The colour before: 0 when the step below was hidden.
+      const unsigned p = prev & (0u - unsigned(last == j - 1));
+      last = j;
+      prev = c1;
+      // Flat: one pixel, or after a hidden step. Two: the blend below the colour. Longer: a
+      // ramp from the colour before, started half a step up. Chosen by masks: which one it is
+      // depends on the land, and a branch would guess wrong too often.
+      const unsigned flat = 0u - unsigned((p == 0) | (n == 1));
+      const unsigned two = (0u - unsigned(n == 2)) & ~flat;
+      const unsigned blend = (p + c1) >> 1;
+      const unsigned ramp = uint16_t(ramp_step(int8_t(c1 - p), n - 1));
+      const unsigned start = (c1 & flat) | (blend & two) | (p & ~(flat | two));
+      const uint16_t inc = uint16_t((((c1 - blend) << 8) & two) | (ramp & ~(flat | two)));
+      uint16_t acc = uint16_t(start << 8 | 0x80);
+      uint8_t* out = slot + from[j];
+      unsigned k = 0;
+      do {
+        ramp16(out + k, acc, inc);
+        acc = uint16_t(acc + 16 * inc);
+      } while ((k += 16) < n);
+    };
+    // The near steps (the low bits) weigh their two cells, the far ones take one.
+    const uint64_t near_mask = (uint64_t(1) << near_steps) - 1;
+    for (uint64_t left = shown[0] & near_mask; left; left &= left - 1) {
+      const int j = __builtin_ctzll(left);
+      const unsigned f = frac[j], g = 255 - f;
+      draw(j, uint8_t(((colours[cell0[j]] * f) >> 8) + ((colours[cell1[j]] * g) >> 8)));
+    }
     for (int w = 0; w < 2; ++w) {
-      for (uint64_t left = shown[w]; left; left &= left - 1) {
+      for (uint64_t left = shown[w] & (w ? ~uint64_t(0) : ~near_mask); left; left &= left - 1) {
         const int j = w * 64 + __builtin_ctzll(left);
-        const unsigned n = unsigned(rows[j] - from[j]);
-        uint8_t c1;
-        if (j < near_steps) {
-          const unsigned f = frac[j], g = 255 - f;
-          c1 = uint8_t(((colours[cell0[j]] * f) >> 8) + ((colours[cell1[j]] * g) >> 8));
-        } else {
-          c1 = colours[fcell[j - near_steps]];
-        }
-        // The colour before: 0 when the step below was hidden.
-        const uint8_t p = last == j - 1 ? prev : 0;
-        last = j;
-        prev = c1;
-        // Flat: one pixel, or after a hidden step. Two: the blend below the colour. Longer: a
-        // ramp from the colour before, started half a step up.
-        const bool flat = p == 0 || n == 1;
-        const bool two = !flat && n == 2;
-        const uint8_t start = flat ? c1 : two ? uint8_t((p + c1) >> 1) : p;
-        const int16_t ramp = ramp_step(int8_t(uint8_t(c1 - p)), n - 1);
-        const uint16_t inc = flat ? 0 : two ? uint16_t((c1 - start) << 8) : uint16_t(ramp);
-        uint16_t acc = uint16_t(start << 8 | 0x80);
-        uint8_t* out = slot + from[j];
-        for (unsigned k = 0; k < n; k += 16, out += 16, acc = uint16_t(acc + 16 * inc))
-          ramp16(out, acc, inc);
+        draw(j, colours[fcell[j - near_steps]]);
       }
     }
     if (last != steps - 1) prev = 0;
@@ -306,6 +314,12 @@ void interpolate() {
 }
 
 void asmsky(uint8_t* page, const uint8_t* sky, uint16_t base) {
+  // n sky bytes from offset `at` on, the offset wrapping at 64 KiB.
+  const auto copy = [sky](uint8_t* out, uint16_t at, int n) {
+    const int first = n < 65536 - at ? n : 65536 - at;
+    std::memcpy(out, sky + at, size_t(first));
+    std::memcpy(out + first, sky, size_t(n - first));
+  };
   uint8_t prev = page[254 * 256 + 255];
   for (int k = 0; k < 128; ++k) {
     uint8_t* even = page + k * 512;
@@ -313,10 +327,8 @@ void asmsky(uint8_t* page, const uint8_t* sky, uint16_t base) {
     const uint8_t s = even[255];
     const uint8_t m = s < prev ? s : prev;
     prev = s;
-    for (int r = m; r < 256; ++r) {
-      even[r] = sky[uint16_t(base + r)];
-      odd[r] = sky[uint16_t(base + 256 + r)];
-    }
+    copy(even + m, uint16_t(base + m), 256 - m);
+    copy(odd + m, uint16_t(base + 256 + m), 256 - m);
     base = uint16_t(base + 512);
   }
   TEMPAX = base;
