@@ -2,6 +2,7 @@
 // sky and the two new map rows, each against a plain copy of the page's 64 KiB.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -17,7 +18,7 @@
 
 namespace {
 
-// A risen landscape, the real tables and sky, and a camera that flies and changes height.
+// A risen landscape, the real tables and sky, and a camera flying over it.
 struct Flight {
   pc::Machine m{vqbench::real_clock()};
   std::vector<uint8_t> height, color, lookup, page, sky, copy;
@@ -41,11 +42,16 @@ struct Flight {
     vq::lseg = lookup.data();
   }
   ~Flight() { pc::attach(nullptr); }
+  // The camera holds its height over the land as the scene's autopilot does, so that as many
+  // steps show as in the flight.
   void next() {
     ++frame;
     vq::voxpos = uint16_t(frame * 181);
     vq::voypos = uint16_t(frame * 2);
-    vq::alti = uint8_t(20 + (frame * 7) % 90);
+    const int x = (vq::voxpos >> 8) + 4, y = vq::voypos;
+    const int under = height[size_t((y & 255) << 8 | (x & 255))];
+    const int ahead = height[size_t(((y + 20) & 255) << 8 | (x & 255))];
+    vq::alti = uint8_t(std::clamp(std::max(under, ahead) - 110, 0, 127));
   }
   // A host copy of the page, as the reference.
   void plain() {

@@ -147,9 +147,11 @@ inline int16_t ramp_step(int diff, unsigned len) {
 // Sixteen pixels of an 8.8 ramp from `acc`: the high bytes of acc, acc + inc, ...
 inline void ramp16(uint8_t* out, uint16_t acc, uint16_t inc) {
   const u16x8 lo = {0, 1, 2, 3, 4, 5, 6, 7};
-  const u16x8 a = acc + lo * inc;
-  const u16x8 b = a + uint16_t(8 * inc);
-  store(out, narrow(a >> 8, b >> 8));
+  const u16x8 step = u16x8{} + inc;
+  const u16x8 a = acc + lo * step;
+  const u16x8 b = a + (step << 3);
+  store(out, __builtin_shufflevector((u8x16)a, (u8x16)b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23,
+                                     25, 27, 29, 31));
 }
 
 inline uint32_t load32(const uint8_t* p) {
@@ -184,12 +186,6 @@ void asmvox() {
   const u8x16 ox = splat(origx), oy = splat(origy), of = splat(ofraction);
   u8x16 oxy;
   for (int i = 0; i < 16; ++i) oxy[i] = i & 1 ? origy : origx;
-  // The projection turned by the altitude, so that a height indexes it directly.
-  static uint8_t proj_at[steps][256];
-  for (int y = 0; y < steps; ++y) {
-    std::memcpy(proj_at[y] + alt, lookup + y * 256, 256 - alt);
-    std::memcpy(proj_at[y], lookup + y * 256 + 256 - alt, alt);
-  }
   uint8_t top = 0, prev = 0;
   for (int c = 0; c < 128; ++c) {
     // The near cells: a fraction below the camera's borrows, which moves the pair right.
@@ -217,9 +213,9 @@ void asmvox() {
     alignas(16) uint8_t rows[steps + 1];
 #pragma GCC unroll 31
     for (int j = 0; j < near_steps; ++j) {
-      const uint8_t* proj = proj_at[95 - j];
-      l0[j] = proj[heights[cell0[j]]];
-      l1[j] = proj[heights[cell1[j]]];
+      const uint8_t* proj = lookup + (95 - j) * 256;
+      l0[j] = proj[uint8_t(heights[cell0[j]] - alt)];
+      l1[j] = proj[uint8_t(heights[cell1[j]] - alt)];
     }
     for (int h = 0; h < 32; h += 16) {
       const u8x16 f = load<u8x16>(frac + h), g = 255 - f;
@@ -232,7 +228,7 @@ void asmvox() {
     std::memcpy(fcell, fcell_bytes, sizeof fcell);
 #pragma GCC unroll 65
     for (int j = 0; j < far_steps; ++j)
-      rows[near_steps + j] = proj_at[far_steps - 1 - j][heights[fcell[j]]];
+      rows[near_steps + j] = lookup[(far_steps - 1 - j) * 256 + uint8_t(heights[fcell[j]] - alt)];
     // A step shows when its row is above every row before it: a running maximum, and the top
     // each step starts from.
     alignas(16) uint8_t from[steps];
