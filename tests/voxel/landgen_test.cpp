@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
+#include "machine/fmath.h"
 #include "machine/helpers.h"
 
 namespace {
@@ -98,6 +101,47 @@ TEST_F(Landgen, ColorstripShadesBySlopeAcrossTheRow) {
     EXPECT_EQ(color[7 * 256 + c.x], c.want) << "column " << c.x;
   }
   EXPECT_EQ(color[6 * 256 + 0], 0);  // other rows untouched
+}
+
+// Both rows against their rules read literally, on random profiles and heights: the four
+// shifted profiles wrap at different columns, and the sea cells draw in column order.
+TEST_F(Landgen, StripsMatchTheirRulesOnRandomRows) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> value(0, 16383), byte(0, 255);
+  for (const int16_t no : {int16_t(260), int16_t(333), int16_t(1000), int16_t(-77)}) {
+    for (uint16_t& p : randata) p = uint16_t(value(rng));
+    const float pro = no == 1000 ? 0.7f : 0.3f;
+    int minus = 384 - no;
+    if (pro > 0.65f) minus = int((pro - 0.65f) * 250);
+    minus = std::clamp(minus, 0, 127);
+    const float fno = float(no);
+    const float f1 = float(vq::sin(double(fno / 23) + 2.5) + 1);
+    const float f2 = float(vq::sin(double(fno / 21) + 1.5 + double(f1 / 3)) + 1);
+    const float f3 = float(vq::sin(double(fno / 34) + 2.5) + 1);
+    const float f4 = float(vq::sin(double(fno / 16) + 1.5 + double(f3 / 2)) + 1);
+    const int pl[4] = {int(double(f1 * 4) + no / 2.0), int(double(f2 * 8) - no / 1.5),
+                       int(float(no / 4) + f3 * 7), int(f4 * 3 - float(no / 3))};
+    const uint16_t* ra[4] = {vq::ra1, vq::ra2, vq::ra3, vq::ra4};
+    vq::srand(5);
+    std::vector<uint8_t> want(256);
+    for (int x = 0; x < 256; ++x) {
+      int sum = 0;
+      for (int k = 0; k < 4; ++k) sum += ra[k][(pl[k] + x) & 255];
+      const int v = (sum >> 9) - minus;
+      want[size_t(x)] = uint8_t(128 + (v < 0 ? vq::random(2) : v));
+    }
+    vq::srand(5);
+    vq::makestrip(height.data(), no, pro);
+    for (int x = 0; x < 256; ++x) ASSERT_EQ(height[size_t((no & 255) * 256 + x)], want[x]) << no;
+  }
+  std::vector<uint8_t> color(65536, 0);
+  for (int x = 0; x < 256; ++x) height[40 * 256 + x] = uint8_t(byte(rng));
+  vq::colorstrip(height.data(), color.data(), 40);
+  for (int x = 0; x < 256; ++x) {
+    const uint8_t* h = height.data() + 40 * 256;
+    const int diff = 3 * h[(x + 2) & 255] - 2 * h[x] - h[(x + 254) & 255] + 64;
+    ASSERT_EQ(color[40 * 256 + x], std::clamp(diff, 2, 127)) << x;
+  }
 }
 
 }  // namespace

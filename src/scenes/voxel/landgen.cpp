@@ -1,6 +1,8 @@
 #include "scenes/voxel/landgen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "machine/datafile.h"
 #include "machine/fmath.h"
@@ -47,23 +49,40 @@ void makestrip(uint8_t* ptr, int16_t no, float pro) {
   const int pl2 = int(double(f2 * 8) - no / 1.5);
   const int pl3 = int(float(no / 4) + f3 * 7);
   const int pl4 = int(f4 * 3 - float(no / 3));
-  uint8_t* row = ptr + (no & 255) * 256;
-  for (int count = 0; count < 256; ++count) {
-    const uint16_t sum = uint16_t(ra1[(pl1 + count) & 255] + ra2[(pl2 + count) & 255] +
-                                  ra3[(pl3 + count) & 255] + ra4[(pl4 + count) & 255]);
-    int v = (sum >> 9) - minus;
-    if (v < 0) v = random(2);  // the sea shimmers
-    row[count] = uint8_t(128 + v);
+  // Each profile turned by its offset, so that the row is a plain sum of four arrays; the sea
+  // cells then draw their random values in column order.
+  const uint16_t* const profile[4] = {ra1, ra2, ra3, ra4};
+  const int offset[4] = {pl1 & 255, pl2 & 255, pl3 & 255, pl4 & 255};
+  uint16_t turned[4][256];
+  for (int k = 0; k < 4; ++k) {
+    const int o = offset[k];
+    std::memcpy(turned[k], profile[k] + o, size_t(256 - o) * 2);
+    std::memcpy(turned[k] + 256 - o, profile[k], size_t(o) * 2);
   }
+  int16_t v[256];
+  for (int count = 0; count < 256; ++count) {
+    const uint16_t sum =
+        uint16_t(turned[0][count] + turned[1][count] + turned[2][count] + turned[3][count]);
+    v[count] = int16_t((sum >> 9) - minus);
+  }
+  uint8_t* row = ptr + (no & 255) * 256;
+  for (int count = 0; count < 256; ++count)
+    row[count] = uint8_t(128 + (v[count] < 0 ? random(2) : v[count]));  // the sea shimmers
 }
 
 void colorstrip(const uint8_t* height, uint8_t* color, uint8_t stripe) {
+  // The row with two columns more at each end, so that the slope needs no wrapping index.
   const uint8_t* h = height + stripe * 256;
+  uint8_t ext[260];
+  ext[0] = h[254];
+  ext[1] = h[255];
+  std::memcpy(ext + 2, h, 256);
+  ext[258] = h[0];
+  ext[259] = h[1];
   uint8_t* c = color + stripe * 256;
   for (int x = 0; x < 256; ++x) {
-    int diff = 3 * h[(x + 2) & 255] - 2 * h[x] - h[(x - 2) & 255] + 64;
-    fit(2, diff, 127);
-    c[x] = uint8_t(diff);
+    const int16_t diff = int16_t(3 * ext[x + 4] - 2 * ext[x + 2] - ext[x] + 64);
+    c[x] = uint8_t(std::min<int16_t>(std::max<int16_t>(diff, 2), 127));
   }
 }
 
