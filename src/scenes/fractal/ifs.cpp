@@ -100,16 +100,10 @@ void setparameters(float pro) {
 
 void drawifs(uint16_t xp, uint16_t yp, int vin, uint16_t leng, int level) {
   vin &= 255;
-  asmifs::ifsx = xp;
-  asmifs::ifsy = yp;
-  asmifs::ifsdx = costab[vin];
-  asmifs::ifsdy = sintab[vin];
-  asmifs::ifslen = leng;
-  asmifs::ifslev = uint8_t(level);
-  asmifs::asmifs();
-  if (level == 7) return;
   // Both children start where this branch ended.
-  const uint16_t x = asmifs::ifsx, y = asmifs::ifsy;
+  uint16_t x = xp, y = yp;
+  asmifs::branch(x, y, costab[vin], sintab[vin], leng, uint8_t(level));
+  if (level == 7) return;
   drawifs(x, y, vin + lbend[level], uint16_t(uint32_t(leng) * lfac[level] >> 16), level + 1);
   drawifs(x, y, vin + rbend[level], uint16_t(uint32_t(leng) * rfac[level] >> 16), level + 1);
 }
