@@ -13,62 +13,71 @@ uint16_t shx, shy, sdx, sdy, khx, khy, kdx, kdy;
 uint16_t topx, topy, lines;
 
 namespace {
-constexpr int rows = 120;
+constexpr int rows = 120, columns = 80;
 
 // A plane holds rows 0 to 191 only; what lies below (or above, wrapped) is colour 0.
 inline uint8_t texel(const uint8_t* plane, uint16_t x, uint16_t y) {
   return y < 192 * 256 ? plane[(y & 0xFF00) | (x >> 8)] : 0;
 }
 
-enum class Part { inner, above, below };
-
-void pass(int p, Part part) {
-  const bool fine = part == Part::inner;
-  const uint8_t* plane = fine ? farfrac1 : farfrac2;
-  const uint16_t dx = fine ? sdx : kdx, dy = fine ? sdy : kdy;
-  mapmask(p ? 0x0C : 0x03);
-  topx = uint16_t((fine ? shx : khx) + p * dy);
-  topy = uint16_t((fine ? shy : khy) - p * dx);
-  const uint16_t base = uint16_t((farvram - 0xA000) << 4);
-  const uint8_t* entry = fartwist + p * 92 + fartune * 2;
-  for (lines = 80; lines > 0; --lines, entry += 184) {
-    const int k = 80 - lines;
-    const int a = entry[0], b = entry[1];
-    int from = 0, to = 0;
-    switch (part) {
-      case Part::inner:
-        from = a, to = b;
-        break;
-      case Part::above:
-        from = 0, to = a;
-        break;
-      case Part::below:
-        from = b, to = rows;
-        break;
-    }
-    if (from < to) {
-      uint16_t x = uint16_t(topx + from * dx), y = uint16_t(topy + from * dy);
-      uint16_t at = uint16_t(base + from * 80 + k);
-      for (int r = from; r < to; ++r) {
-        pc::vwrite(at, texel(plane, x, y));
-        at = uint16_t(at + 80);
-        x = uint16_t(x + dx);
-        y = uint16_t(y + dy);
-      }
-    }
-    topx = uint16_t(topx + 2 * dy);
-    topy = uint16_t(topy - 2 * dx);
+// Rows from..to - 1 of one byte column, a row apart in `out`.
+inline void column(uint8_t* __restrict out, const uint8_t* __restrict plane, uint16_t x, uint16_t y,
+                   uint16_t dx, uint16_t dy, int from, int to) {
+  x = uint16_t(x + from * dx);
+  y = uint16_t(y + from * dy);
+  for (int r = from; r < to; ++r) {
+    out[r * columns] = texel(plane, x, y);
+    x = uint16_t(x + dx);
+    y = uint16_t(y + dy);
   }
+}
+
+// The page of one plane pair (p 0: planes 0 and 1, the even logical columns), laid out as
+// in video memory: row r, byte column k at r * 80 + k. Column k starts 2k + p logical
+// columns along the top edge; its rows a..b - 1 show the finer level, the rest the coarser.
+void render(uint8_t* __restrict page, int p) {
+  const uint8_t* entry = fartwist + p * 92 + fartune * 2;
+  for (int k = 0; k < columns; ++k, entry += 184) {
+    const int a = entry[0], b = entry[1], c = 2 * k + p;
+    const uint16_t fx = uint16_t(shx + c * sdy), fy = uint16_t(shy - c * sdx);
+    const uint16_t cx = uint16_t(khx + c * kdy), cy = uint16_t(khy - c * kdx);
+    column(page + k, farfrac2, cx, cy, kdx, kdy, 0, a);
+    column(page + k, farfrac1, fx, fy, sdx, sdy, a, b);
+    column(page + k, farfrac2, cx, cy, kdx, kdy, b, rows);
+  }
+}
+
+// Bytes the pass of one plane pair over one part of the columns writes.
+int count(int p, int part) {
+  const uint8_t* entry = fartwist + p * 92 + fartune * 2;
+  int n = 0;
+  for (int k = 0; k < columns; ++k, entry += 184)
+    n += part == 0 ? entry[1] - entry[0] : part == 1 ? entry[0] : rows - entry[1];
+  return n;
 }
 }  // namespace
 
 void asmzoom() {
-  pass(0, Part::inner);
-  pass(1, Part::inner);
-  pass(0, Part::above);
-  pass(1, Part::above);
-  pass(0, Part::below);
-  pass(1, Part::below);
+  // The finer level's rows of every column, then the coarser level's above them, then
+  // below, each for the even columns' planes and then the odd ones'. The page is off screen
+  // until the frame is done, so each of these passes writes the next bytes of its planes'
+  // page in address order instead: the same bytes between the same Map Mask writes.
+  static uint8_t page[2][rows * columns];
+  render(page[0], 0);
+  render(page[1], 1);
+  const uint16_t base = uint16_t((farvram - 0xA000) << 4);
+  int done[2] = {0, 0};
+  for (int part = 0; part < 3; ++part)
+    for (int p = 0; p < 2; ++p) {
+      mapmask(p ? 0x0C : 0x03);
+      const int n = count(p, part);
+      pc::vwrite_run(uint16_t(base + done[p]), page[p] + done[p], uint32_t(n));
+      done[p] += n;
+    }
+  // Where the last pass leaves its scratch.
+  topx = uint16_t(khx + kdy + 160 * kdy);
+  topy = uint16_t(khy - kdx - 160 * kdx);
+  lines = 0;
 }
 
 }  // namespace vq
