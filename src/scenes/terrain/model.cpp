@@ -154,36 +154,43 @@ void model_C::drawover(int32_t xposl, int32_t yposl) {
   const uint16_t ex = uint16_t(uint16_t(xposl) + trunc16(-len * co / 3));
   const uint16_t ey = uint16_t(uint16_t(yposl) + trunc16(-len * si / 3));
 
+  // Each plane samples its quarter of a byte-column step along the row: plane k's start is
+  // moved by win / 320, / 160 and / 107 for k = 1, 2, 3. Constant divisors, so no divisions.
   struct Row {
-    uint16_t lx, ly, qinx, qiny;
-    int32_t winx80, winy80;
+    uint16_t u[4], v[4];  // the start of each plane's samples
+    uint16_t qinx, qiny;
   };
   Row rows[240];
   for (int i = 0; i < 240; ++i) {
     const int32_t w = c.wlen[i];
     const int32_t idx = w * wdx / 65536, idy = w * wdy / 65536;
+    const int32_t winx80 = w * wnx / 65536, winy80 = w * wny / 65536;
     Row& r = rows[i];
-    r.winx80 = w * wnx / 65536;
-    r.winy80 = w * wny / 65536;
-    r.lx = uint16_t(ex + idx);
-    r.ly = uint16_t(ey + idy);
-    r.qinx = uint16_t(r.winx80 / 80);
-    r.qiny = uint16_t(r.winy80 / 80);
+    const uint16_t lx = uint16_t(ex + idx), ly = uint16_t(ey + idy);
+    r.u[0] = lx;
+    r.v[0] = ly;
+    r.u[1] = uint16_t(lx + winx80 / 320);
+    r.v[1] = uint16_t(ly + winy80 / 320);
+    r.u[2] = uint16_t(lx + winx80 / 160);
+    r.v[2] = uint16_t(ly + winy80 / 160);
+    r.u[3] = uint16_t(lx + winx80 / 107);
+    r.v[3] = uint16_t(ly + winy80 / 107);
+    r.qinx = uint16_t(winx80 / 80);
+    r.qiny = uint16_t(winy80 / 80);
   }
 
   // One pass per plane, or per pair of planes on slow machines: the Map Mask changes at most
-  // four times a frame. Each plane samples its quarter of a byte-column step along the row.
+  // four times a frame.
   struct Pass {
     uint8_t fast_mask, slow_mask;
-    int32_t div;  // offset along the row: win / div; 0 for none
   };
-  constexpr Pass passes[4] = {{0x1, 0x3, 0}, {0x2, 0, 320}, {0x4, 0xC, 160}, {0x8, 0, 107}};
+  constexpr Pass passes[4] = {{0x1, 0x3}, {0x2, 0}, {0x4, 0xC}, {0x8, 0}};
   const bool fast = relspeed >= 200;
   uint8_t pass_bytes[240 * 80];
   DRWIN = c.area.ptr;
   DRSEG = screenseg;
-  for (const Pass& p : passes) {
-    const uint8_t mask = fast ? p.fast_mask : p.slow_mask;
+  for (int k = 0; k < 4; ++k) {
+    const uint8_t mask = fast ? passes[k].fast_mask : passes[k].slow_mask;
     if (!mask) continue;
     mapmask(mask);
     // The page's rows follow one another in the plane: the pass goes to it as one run, the
@@ -191,8 +198,8 @@ void model_C::drawover(int32_t xposl, int32_t yposl) {
     uint8_t* out = pass_bytes;
     for (int i = 239; i >= 0; --i, out += 80) {
       const Row& r = rows[i];
-      DRU = uint16_t(r.lx + (p.div ? r.winx80 / p.div : 0));
-      DRV = uint16_t(r.ly + (p.div ? r.winy80 / p.div : 0));
+      DRU = r.u[k];
+      DRV = r.v[k];
       DRDU = r.qinx;
       DRDV = r.qiny;
       sample80(out);
