@@ -46,8 +46,8 @@ void makeplasma() {
 }
 
 namespace {
+using u8x16 = uint8_t __attribute__((vector_size(16)));
 using u16x8 = uint16_t __attribute__((vector_size(16)));
-using i16x8 = int16_t __attribute__((vector_size(16)));
 
 // The table fixlight fills, to know it when drawrelieff is given it.
 const uint8_t* shading() {
@@ -59,27 +59,26 @@ const uint8_t* shading() {
   return table;
 }
 
-// fixlight's rule on eight heights a with their left neighbours b (0 to 255 each).
-inline i16x8 shade(i16x8 a, i16x8 b) {
-  constexpr i16x8 zero{}, top = zero + 255;
-  const i16x8 sum = a + b;
-  i16x8 res = a - b + (sum >> 3) + 128;
-  res = res > top ? top : res;
-  res = res < zero ? zero : res;
-  res -= (sum == 0) & 5;
-  return res >> 2;
-}
-
-// A row by the rule itself: sixteen pixels a step, the even ones in the low bytes of the
-// pairs and the odd ones in the high bytes, so no lookups and no repacking.
+// A row by fixlight's rule itself, sixteen pixels a step in bytes: with a the height and b
+// the one two to its left, (a - b) + c for c = ((a + b) >> 3) + 128 (128 to 191) is c plus
+// the rise or c less the fall, each held to 0..255 with byte minima in place of wider sums.
 void computed_row(const uint8_t* __restrict row, uint8_t* __restrict line, uint16_t plus) {
   for (int x = 0; x < 320; x += 16) {
-    u16x8 left, here;
-    std::memcpy(&left, row + x, 16);
-    std::memcpy(&here, row + x + 2, 16);
-    const i16x8 even = shade(i16x8(here & 0xFF), i16x8(left & 0xFF));
-    const i16x8 odd = shade(i16x8(here >> 8), i16x8(left >> 8));
-    const u16x8 pairs = u16x8(even | odd << 8) + plus;  // as 16-bit sums: carries cross
+    u8x16 a, b;
+    std::memcpy(&b, row + x, 16);
+    std::memcpy(&a, row + x + 2, 16);
+    const u8x16 top = a > b ? a : b;
+    const u8x16 rise = top - b, fall = top - a;   // one of them 0
+    const u8x16 half = (a & b) + ((a ^ b) >> 1);  // (a + b) >> 1 without a carry out
+    const u8x16 c = (half >> 2) | 128;
+    const u8x16 room = 255 - c;
+    const u8x16 up = c + (rise < room ? rise : room);
+    u8x16 res = up - (fall < up ? fall : up);
+    res -= (top == 0) & 5;  // a = b = 0
+    const u8x16 shade = res >> 2;
+    u16x8 pairs;
+    std::memcpy(&pairs, &shade, 16);
+    pairs += plus;  // as 16-bit sums: a carry out of the low byte reaches the high byte
     std::memcpy(line + x, &pairs, 16);
   }
 }
