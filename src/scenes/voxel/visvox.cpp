@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "machine/fmath.h"
 #include "pc/pc.h"
@@ -19,28 +20,35 @@ uint16_t to16(float v) {
 
 constexpr int kColumns = 80, kRows = 240;
 
+using u32x4 = uint32_t __attribute__((vector_size(16)));
+
 // The samples of all passes, row by row: at each step along a row the passes' samples are
 // neighbours in the page, so the walk reads the page nearly in order. Pass p starts at
 // (u0[p], v0[p]); its row r, column b goes to out[p * 19200 + r * 80 + b]. The counts are
-// 8.8 in 32-bit registers, of which only the low 16 bits matter.
+// 8.8 in 32-bit lanes, of which only the low 16 bits matter: four page indices at once, lane
+// l the sample of pass l % kPasses in column l / kPasses of the step.
 template <int kPasses>
 void sample(const uint8_t* __restrict page, const uint32_t (&u0)[4], const uint32_t (&v0)[4],
             uint32_t plx, uint32_t ply, uint32_t plx4, uint32_t ply4, uint8_t* __restrict out) {
-  const uint32_t du1 = u0[1] - u0[0], dv1 = v0[1] - v0[0];
-  const uint32_t du2 = u0[2] - u0[0], dv2 = v0[2] - v0[0];
-  const uint32_t du3 = u0[3] - u0[0], dv3 = v0[3] - v0[0];
-  auto at = [page](uint32_t u, uint32_t v) { return page[(v & 0xFF00) | ((u >> 8) & 0xFF)]; };
-  constexpr int plane = kColumns * kRows;
-  uint32_t ur = u0[0], vr = v0[0];
+  constexpr int plane = kColumns * kRows, across = 4 / kPasses;
+  u32x4 ur, vr;
+  for (int l = 0; l < 4; ++l) {
+    ur[l] = u0[l % kPasses] + uint32_t(l / kPasses) * plx4;
+    vr[l] = v0[l % kPasses] + uint32_t(l / kPasses) * ply4;
+  }
+  const u32x4 du = u32x4{} + across * plx4, dv = u32x4{} + across * ply4;
+  constexpr int o1 = 1 % kPasses * plane + 1 / kPasses, o2 = 2 % kPasses * plane + 2 / kPasses,
+                o3 = 3 % kPasses * plane + 3 / kPasses;
   for (int row = 0; row < kRows; ++row, out += kColumns) {
-    uint32_t u = ur, v = vr;
-    for (int b = 0; b < kColumns; ++b, u += plx4, v += ply4) {
-      out[b] = at(u, v);
-      out[plane + b] = at(u + du1, v + dv1);
-      if constexpr (kPasses == 4) {
-        out[2 * plane + b] = at(u + du2, v + dv2);
-        out[3 * plane + b] = at(u + du3, v + dv3);
-      }
+    u32x4 u = ur, v = vr;
+    for (int b = 0; b < kColumns; b += across, u += du, v += dv) {
+      const u32x4 at = (v & 0xFF00) | ((u >> 8) & 0xFF);
+      uint32_t i[4];
+      std::memcpy(i, &at, sizeof i);
+      out[b] = page[i[0]];
+      out[o1 + b] = page[i[1]];
+      out[o2 + b] = page[i[2]];
+      out[o3 + b] = page[i[3]];
     }
     ur -= ply;
     vr += plx;
