@@ -310,11 +310,21 @@ void interpolate() {
 }
 
 void asmsky(uint8_t* page, const uint8_t* sky, uint16_t base) {
-  // n sky bytes from offset `at` on, the offset wrapping at 64 KiB.
-  const auto copy = [sky](uint8_t* out, uint16_t at, int n) {
-    const int first = n < 65536 - at ? n : 65536 - at;
-    std::memcpy(out, sky + at, size_t(first));
-    std::memcpy(out + first, sky, size_t(n - first));
+  // Rows from..255 of a slot from sky offset `at` + from on. Sixteen bytes a store, the
+  // lowest store overlapping the one above it; a short top or a source that wraps at 64 KiB
+  // goes by plain copies.
+  const auto copy = [sky](uint8_t* slot, uint16_t at, int from) {
+    const int n = 256 - from;
+    if (n >= 16 && at <= 65536 - 256) {
+      const uint8_t* src = sky + at;
+      for (int r = 240; r > from; r -= 16) store(slot + r, load<u8x16>(src + r));
+      store(slot + from, load<u8x16>(src + from));
+      return;
+    }
+    const uint16_t start = uint16_t(at + from);
+    const int first = n < 65536 - start ? n : 65536 - start;
+    std::memcpy(slot + from, sky + start, size_t(first));
+    std::memcpy(slot + from + first, sky, size_t(n - first));
   };
   uint8_t prev = page[254 * 256 + 255];
   for (int k = 0; k < 128; ++k) {
@@ -323,8 +333,8 @@ void asmsky(uint8_t* page, const uint8_t* sky, uint16_t base) {
     const uint8_t s = even[255];
     const uint8_t m = s < prev ? s : prev;
     prev = s;
-    copy(even + m, uint16_t(base + m), 256 - m);
-    copy(odd + m, uint16_t(base + 256 + m), 256 - m);
+    copy(even, base, m);
+    copy(odd, uint16_t(base + 256), m);
     base = uint16_t(base + 512);
   }
   TEMPAX = base;
