@@ -155,7 +155,8 @@ void model_C::drawover(int32_t xposl, int32_t yposl) {
   const uint16_t ey = uint16_t(uint16_t(yposl) + trunc16(-len * si / 3));
 
   // Each plane samples its quarter of a byte-column step along the row: plane k's start is
-  // moved by win / 320, / 160 and / 107 for k = 1, 2, 3. Constant divisors, so no divisions.
+  // moved by (winx80, winy80) / 320, / 160 and / 107 for k = 1, 2, 3; constant divisors, so
+  // multiplications.
   struct Row {
     uint16_t u[4], v[4];  // the start of each plane's samples
     uint16_t qinx, qiny;
