@@ -46,7 +46,9 @@ class Scheduler {
     const uint64_t cost = mem_ns_ * per;
     if (cost == 0) return n;
     if (now_ >= limit_) return 0;
-    const uint64_t k = (limit_ - now_ - 1) / cost;
+    const uint64_t room = limit_ - now_ - 1;
+    if (n * cost <= room) return n;  // most runs fit, and need no division
+    const uint64_t k = room / cost;
     return k < n ? uint32_t(k) : n;
   }
   void charge_mem_bytes(uint32_t n) { now_ += mem_ns_ * n; }
