@@ -25,14 +25,20 @@ void store(uint32_t* p, u32x4 v) {
 }
 
 // Unchained writes of src[0 .. n) to the words mem[0 .. n): each byte in all four bytes of
-// its word, merged. Without kKeep no bit of the old words stays.
-template <bool kKeep, class Merge>
+// its word, merged. Each step of the merge only where it can change the word: kStore when
+// the data is all of it, kPlanes when no latch takes part, else kLatched.
+enum MergeKind { kStore, kPlanes, kLatched };
+template <MergeKind kKind, class Merge>
 void unchained_run(uint32_t* __restrict mem, const uint8_t* __restrict src, size_t n, Merge m) {
   const u32x4 keep = splat(m.keep), take = splat(m.take), fixed = splat(m.fixed);
   auto put = [&](size_t at, u32x4 data) {
-    u32x4 w = (data & take) | fixed;
-    if constexpr (kKeep) w |= load(mem + at) & keep;
-    store(mem + at, w);
+    if constexpr (kKind == kStore) {
+      store(mem + at, data);
+    } else {
+      u32x4 w = (data & take) | (load(mem + at) & keep);
+      if constexpr (kKind == kLatched) w |= fixed;
+      store(mem + at, w);
+    }
   };
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
@@ -112,10 +118,12 @@ void VgaMemory::write_run(uint16_t off, const uint8_t* src, uint32_t n) {
   }
   while (n) {
     const uint32_t k = std::min(n, 65536u - off);
-    if (m.keep)
-      unchained_run<true>(mem + off, src, k, m);
+    if (whole_)
+      unchained_run<kStore>(mem + off, src, k, m);
+    else if (m.fixed == 0)
+      unchained_run<kPlanes>(mem + off, src, k, m);
     else
-      unchained_run<false>(mem + off, src, k, m);
+      unchained_run<kLatched>(mem + off, src, k, m);
     off = uint16_t(off + k), src += k, n -= k;
   }
 }
