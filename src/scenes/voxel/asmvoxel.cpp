@@ -128,7 +128,9 @@ void take(const uint8_t* table) {
   rays.valid = true;
 }
 
-// q = ceil(2^32 / d): (n * q) >> 32 is n / d for every n below 2^15 and d up to 255.
+// q = ceil(2^32 / d): (n * q) >> 32 is n / d rounded down for every n up to 2^15 and d up
+// to 255, the excess n * (q - 2^32 / d) / 2^32 staying below 2^-17, short of the 1/d that
+// separates n / d from the next whole number.
 struct Reciprocals {
   uint32_t q[256];
   constexpr Reciprocals() : q() {
