@@ -19,8 +19,6 @@ extern uint8_t* writepage32;  // where blanker starts clearing
 
 // One branch into segptr, each point in colour and its shadow ORed with 40h.
 void asmifs();
-// The same from arguments, the end point back in x and y: what the tree's recursion calls.
-void branch(uint16_t& x, uint16_t& y, int16_t dx, int16_t dy, uint16_t len, uint8_t level);
 // `rows` rows of 256 bytes from writepage32 on set to 0.
 void blanker(uint16_t rows);
 // 256 bytes from `from` to `to`.

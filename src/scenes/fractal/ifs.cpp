@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "machine/datafile.h"
 #include "machine/driverstate.h"
@@ -13,6 +14,7 @@
 #include "main/timeline.h"
 #include "pc/pc.h"
 #include "scenes/fractal/asmifs.h"
+#include "scenes/fractal/branch.h"
 #include "video/xgraf.h"
 
 namespace vq {
@@ -98,14 +100,28 @@ void setparameters(float pro) {
   }
 }
 
-void drawifs(uint16_t xp, uint16_t yp, int vin, uint16_t leng, int level) {
+namespace {
+// A subtree of level L, unrolled by level so that the leaves need no call of their own.
+template <int L>
+void subtree(uint8_t* plane, uint16_t x, uint16_t y, int vin, uint16_t leng) {
   vin &= 255;
-  // Both children start where this branch ended.
-  uint16_t x = xp, y = yp;
-  asmifs::branch(x, y, costab[vin], sintab[vin], leng, uint8_t(level));
-  if (level == 7) return;
-  drawifs(x, y, vin + lbend[level], uint16_t(uint32_t(leng) * lfac[level] >> 16), level + 1);
-  drawifs(x, y, vin + rbend[level], uint16_t(uint32_t(leng) * rfac[level] >> 16), level + 1);
+  asmifs::branch(plane, x, y, costab[vin], sintab[vin], leng, L, asmifs::skheight);
+  if constexpr (L < 7) {
+    // Both children start where this branch ended.
+    subtree<L + 1>(plane, x, y, vin + lbend[L], uint16_t(uint32_t(leng) * lfac[L] >> 16));
+    subtree<L + 1>(plane, x, y, vin + rbend[L], uint16_t(uint32_t(leng) * rfac[L] >> 16));
+  }
+}
+
+template <int... L>
+void subtree_at(int level, uint8_t* plane, uint16_t x, uint16_t y, int vin, uint16_t leng,
+                std::integer_sequence<int, L...>) {
+  ((level == L ? subtree<L>(plane, x, y, vin, leng) : void()), ...);
+}
+}  // namespace
+
+void drawifs(uint16_t xp, uint16_t yp, int vin, uint16_t leng, int level) {
+  subtree_at(level, asmifs::segptr, xp, yp, vin, leng, std::make_integer_sequence<int, 8>());
 }
 
 void drawtrunks(int height, uint16_t slen, float v) {
