@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace vq::asmifs {
 
@@ -50,8 +51,9 @@ struct Square {
 };
 
 template <class Form>
-inline void walk(uint8_t* __restrict p, uint16_t& x_io, uint16_t& y_io, int16_t dx, int16_t dy,
-                 int n, uint16_t sk, uint8_t colour) {
+[[gnu::always_inline]] inline void walk(uint8_t* __restrict p, uint16_t& x_io, uint16_t& y_io,
+                                        int16_t dx, int16_t dy, int n, uint16_t sk,
+                                        uint8_t colour) {
   uint16_t x = x_io, y = y_io;
   if (sk == 0) {
     for (; n > 0; --n) {
@@ -82,6 +84,14 @@ inline void branch(uint8_t* plane, uint16_t& x, uint16_t& y, int16_t dx, int16_t
     detail::walk<detail::Dot>(plane, x, y, dx, dy, n, sk, colour);
   else
     detail::walk<detail::Square>(plane, x, y, dx, dy, n, sk, colour);
+}
+
+// The same for a level fixed in the code, drawn in place.
+template <int Level>
+[[gnu::always_inline]] inline void branch(uint8_t* plane, uint16_t& x, uint16_t& y, int16_t dx,
+                                          int16_t dy, uint16_t len, uint16_t sk) {
+  using Form = std::conditional_t<(Level & 7) == 7, detail::Dot, detail::Square>;
+  detail::walk<Form>(plane, x, y, dx, dy, len >> 8, sk, uint8_t(128 + Level));
 }
 
 }  // namespace vq::asmifs

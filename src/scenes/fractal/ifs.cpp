@@ -105,7 +105,7 @@ namespace {
 template <int L>
 void subtree(uint8_t* plane, uint16_t x, uint16_t y, int vin, uint16_t leng) {
   vin &= 255;
-  asmifs::branch(plane, x, y, costab[vin], sintab[vin], leng, L, asmifs::skheight);
+  asmifs::branch<L>(plane, x, y, costab[vin], sintab[vin], leng, asmifs::skheight);
   if constexpr (L < 7) {
     // Both children start where this branch ended.
     subtree<L + 1>(plane, x, y, vin + lbend[L], uint16_t(uint32_t(leng) * lfac[L] >> 16));
