@@ -101,16 +101,35 @@ void setparameters(float pro) {
 }
 
 namespace {
-// A subtree of level L, unrolled by level so that the leaves need no call of their own.
 template <int L>
-void subtree(uint8_t* plane, uint16_t x, uint16_t y, int vin, uint16_t leng) {
+void subtree(uint8_t* plane, uint16_t x, uint16_t y, int vin, uint16_t leng);
+
+// A subtree of level L, unrolled by level. No child is longer than its parent, so a branch
+// under one point draws nothing, and nor does anything below it.
+template <int L>
+[[gnu::always_inline]] inline void grow(uint8_t* plane, uint16_t x, uint16_t y, int vin,
+                                        uint16_t leng) {
+  if (leng < 256) return;
   vin &= 255;
   asmifs::branch<L>(plane, x, y, costab[vin], sintab[vin], leng, asmifs::skheight);
   if constexpr (L < 7) {
-    // Both children start where this branch ended.
-    subtree<L + 1>(plane, x, y, vin + lbend[L], uint16_t(uint32_t(leng) * lfac[L] >> 16));
-    subtree<L + 1>(plane, x, y, vin + rbend[L], uint16_t(uint32_t(leng) * rfac[L] >> 16));
+    // Both children start where this branch ended; the last two levels, most of the calls,
+    // are drawn in place.
+    const uint16_t left = uint16_t(uint32_t(leng) * lfac[L] >> 16);
+    const uint16_t right = uint16_t(uint32_t(leng) * rfac[L] >> 16);
+    if constexpr (L + 1 >= 6) {
+      grow<L + 1>(plane, x, y, vin + lbend[L], left);
+      grow<L + 1>(plane, x, y, vin + rbend[L], right);
+    } else {
+      subtree<L + 1>(plane, x, y, vin + lbend[L], left);
+      subtree<L + 1>(plane, x, y, vin + rbend[L], right);
+    }
   }
+}
+
+template <int L>
+void subtree(uint8_t* plane, uint16_t x, uint16_t y, int vin, uint16_t leng) {
+  grow<L>(plane, x, y, vin, leng);
 }
 
 template <int... L>
