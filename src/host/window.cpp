@@ -1,6 +1,10 @@
 #include "host/window.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -64,6 +68,13 @@ std::unique_ptr<Window> Window::open(int scale, bool fullscreen, std::string& er
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   w->wake_event_ = SDL_RegisterEvents(1);
+  // On X11 the loop waits on the connection and a pipe of its own: a thread that wakes it
+  // makes no X call, so only this thread can meet a broken connection.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(w->win_, &info) && info.subsystem == SDL_SYSWM_X11 &&
+      pipe2(w->wake_fd_, O_CLOEXEC | O_NONBLOCK) == 0)
+    w->x_fd_ = XConnectionNumber(info.info.x11.display);
   return w;
 }
 
@@ -72,6 +83,8 @@ Window::~Window() {
   if (ren_) SDL_DestroyRenderer(ren_);
   if (win_) SDL_DestroyWindow(win_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  for (int fd : wake_fd_)
+    if (fd >= 0) close(fd);
 }
 
 void Window::submit(const pc::Picture& p) {
@@ -89,9 +102,22 @@ void Window::on_lost_display(std::function<void()> then) {
 }
 
 void Window::wake() {
+  if (x_fd_ >= 0) {
+    const char b = 1;
+    [[maybe_unused]] const ssize_t n = write(wake_fd_[1], &b, 1);  // full: already woken
+    return;
+  }
   SDL_Event e{};
   e.type = wake_event_;
   SDL_PushEvent(&e);
+}
+
+void Window::wait(int ms) {
+  pollfd p[2] = {{x_fd_, POLLIN, 0}, {wake_fd_[0], POLLIN, 0}};
+  if (poll(p, 2, ms) <= 0 || !(p[1].revents & POLLIN)) return;
+  char b[64];
+  while (read(wake_fd_[0], b, sizeof b) > 0) {
+  }
 }
 
 void Window::present() {
@@ -194,7 +220,7 @@ void Window::run(WindowLink& link, const std::function<bool()>& done) {
     }
     SDL_Event e;
     bool dirty = false;
-    if (SDL_WaitEventTimeout(&e, 10)) {
+    if (x_fd_ >= 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, 10)) {
       do {
         switch (e.type) {
           case SDL_QUIT:
@@ -220,7 +246,10 @@ void Window::run(WindowLink& link, const std::function<bool()>& done) {
         dirty = true;
       }
     }
-    if (dirty) present();
+    if (dirty)
+      present();
+    else if (x_fd_ >= 0)
+      wait(10);
   }
 }
 

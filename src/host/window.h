@@ -52,6 +52,8 @@ class Window {
   void screenshot();
   void handle_key(WindowLink& link, const void* sdl_event);
   void show_title();
+  // Until the X connection has input, wake() is called or `ms` pass.
+  void wait(int ms);
 
   SDL_Window* win_ = nullptr;
   SDL_Renderer* ren_ = nullptr;
@@ -65,6 +67,8 @@ class Window {
   bool paused_ = false;
   std::string heading_for_;
   uint32_t wake_event_ = 0;
+  int x_fd_ = -1;
+  int wake_fd_[2] = {-1, -1};
 };
 
 }  // namespace host
