@@ -258,7 +258,8 @@ int Recorder::take_sound_fd() {
 
 void Recorder::emit(const Job& j) {
   if (failed_) return;
-  picture_to_yuv420(*j.picture, width_, height_, yuv_);
+  if (j.picture != converted_) picture_to_yuv420(*j.picture, width_, height_, yuv_);
+  converted_ = j.picture;
   for (uint64_t k = 0; k < j.frames; ++k) {
     size_t done = 0;
     while (done < yuv_.size()) {
@@ -284,7 +285,8 @@ void Recorder::frame(const pc::Picture& p, uint64_t t_ns) {
     next_frame_ += 1000000000ull / kFps;
   }
   if (frames) encoder_->post(Job{last_, frames});
-  last_ = std::make_shared<const pc::Picture>(p);
+  // A picture like the last is the same job again, converted once.
+  if (!last_ || !converts_alike(*last_, p)) last_ = std::make_shared<const pc::Picture>(p);
 }
 
 bool Recorder::finish(std::string& err) {

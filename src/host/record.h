@@ -61,7 +61,8 @@ class Recorder {
   std::atomic<bool> failed_{false};  // set by the encoder thread
   uint64_t next_frame_ = 0;
   std::shared_ptr<const pc::Picture> last_;
-  std::vector<uint8_t> yuv_;  // encoder thread
+  std::vector<uint8_t> yuv_;                      // encoder thread: the picture
+  std::shared_ptr<const pc::Picture> converted_;  // that yuv_ holds
   std::unique_ptr<Worker<Job>> encoder_;
 };
 

@@ -10,11 +10,16 @@ namespace host {
 
 namespace {
 
-// Per palette entry: Y, and U and V in 1/256 steps so that four of them average exactly.
+// Per palette entry: Y, U and V in 1/256 steps so that four of them average exactly, and U
+// and V as a chroma sample that covers that entry alone.
 struct Lut {
-  std::array<uint8_t, 256> y;
+  std::array<uint8_t, 256> y, u1, v1;
   std::array<int32_t, 256> u, v;
 };
+
+uint8_t mean4(int32_t sum) {
+  return uint8_t(std::clamp((sum + 512) >> 10, 0, 255));
+}
 
 Lut lut_of(const std::array<uint8_t, 768>& rgb8) {
   Lut l{};
@@ -26,6 +31,8 @@ Lut lut_of(const std::array<uint8_t, 768>& rgb8) {
         int32_t(std::lround(256 * (128 + 224 * (-0.168736 * r - 0.331264 * g + 0.5 * b))));
     l.v[size_t(i)] =
         int32_t(std::lround(256 * (128 + 224 * (0.5 * r - 0.418688 * g - 0.081312 * b))));
+    l.u1[size_t(i)] = mean4(4 * l.u[size_t(i)]);
+    l.v1[size_t(i)] = mean4(4 * l.v[size_t(i)]);
   }
   return l;
 }
@@ -45,6 +52,8 @@ void picture_to_yuv420(const pc::Picture& p, int width, int height, std::vector<
   for (int x = 0; x < width; ++x) col[size_t(x)] = int(int64_t(x) * p.width / width);
   for (int y = 0; y < height; ++y) row[size_t(y)] = int(int64_t(y) * p.rows / height);
   auto src = [&](int r) { return &p.pixels[size_t(r) * p.width]; };
+  // The common case (a recording at twice the picture's width): every pixel twice.
+  const bool twice = width == 2 * p.width;
 
   uint8_t* y_plane = out.data();
   for (int y = 0; y < height; ++y) {
@@ -54,7 +63,11 @@ void picture_to_yuv420(const pc::Picture& p, int width, int height, std::vector<
       continue;
     }
     const uint8_t* s = src(row[size_t(y)]);
-    for (int x = 0; x < width; ++x) dst[x] = l.y[s[col[size_t(x)]]];
+    if (twice) {
+      for (int x = 0; x < p.width; ++x) dst[2 * x] = dst[2 * x + 1] = l.y[s[x]];
+    } else {
+      for (int x = 0; x < width; ++x) dst[x] = l.y[s[col[size_t(x)]]];
+    }
   }
 
   const int cw = width / 2, ch = height / 2;
@@ -71,15 +84,35 @@ void picture_to_yuv420(const pc::Picture& p, int width, int height, std::vector<
     }
     const uint8_t* a = src(r0);
     const uint8_t* b = src(r1);
+    // Twice as wide: each chroma sample covers one pixel of each of its rows.
+    if (twice && r0 == r1) {
+      for (int cx = 0; cx < cw; ++cx) {
+        du[cx] = l.u1[a[cx]];
+        dv[cx] = l.v1[a[cx]];
+      }
+      continue;
+    }
+    if (twice) {
+      for (int cx = 0; cx < cw; ++cx) {
+        du[cx] = mean4(2 * (l.u[a[cx]] + l.u[b[cx]]));
+        dv[cx] = mean4(2 * (l.v[a[cx]] + l.v[b[cx]]));
+      }
+      continue;
+    }
     for (int cx = 0; cx < cw; ++cx) {
       const int c0 = col[size_t(2 * cx)], c1 = col[size_t(2 * cx + 1)];
       const uint8_t q[4] = {a[c0], a[c1], b[c0], b[c1]};
       const int32_t su = l.u[q[0]] + l.u[q[1]] + l.u[q[2]] + l.u[q[3]];
       const int32_t sv = l.v[q[0]] + l.v[q[1]] + l.v[q[2]] + l.v[q[3]];
-      du[cx] = uint8_t(std::clamp((su + 512) >> 10, 0, 255));
-      dv[cx] = uint8_t(std::clamp((sv + 512) >> 10, 0, 255));
+      du[cx] = mean4(su);
+      dv[cx] = mean4(sv);
     }
   }
+}
+
+bool converts_alike(const pc::Picture& a, const pc::Picture& b) {
+  if (a.text || b.text) return a.text == b.text;
+  return a.width == b.width && a.rows == b.rows && a.pixels == b.pixels && a.rgb8 == b.rgb8;
 }
 
 }  // namespace host

@@ -14,4 +14,7 @@ namespace host {
 // chroma sample is the mean of the four pixels it covers.
 void picture_to_yuv420(const pc::Picture& p, int width, int height, std::vector<uint8_t>& out);
 
+// Whether two pictures convert to the same YUV at every size.
+bool converts_alike(const pc::Picture& a, const pc::Picture& b);
+
 }  // namespace host

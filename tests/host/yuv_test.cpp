@@ -93,4 +93,30 @@ TEST(Yuv, KnownColoursAndATextModeShownBlack) {
   EXPECT_EQ(out[640 * 480 + 100], 128);
 }
 
+// A picture is converted again when anything it shows differs, the palette alone included
+// (a fade changes nothing else).
+TEST(Yuv, PicturesConvertAlikeOnlyWhenTheyShowTheSame) {
+  const pc::Picture p = random_picture(320, 200, 3);
+  struct Case {
+    const char* change;
+    void (*apply)(pc::Picture&);
+    bool alike;
+  };
+  const Case cases[] = {
+      {"nothing", [](pc::Picture&) {}, true},
+      {"one pixel", [](pc::Picture& q) { q.pixels[12345] ^= 1; }, false},
+      {"one palette byte", [](pc::Picture& q) { q.rgb8[700] ^= 4; }, false},
+      {"the rows", [](pc::Picture& q) { q.rows = 100; }, false},
+      {"a text mode", [](pc::Picture& q) { q.text = true; }, false},
+  };
+  for (const Case& c : cases) {
+    pc::Picture q = p;
+    c.apply(q);
+    EXPECT_EQ(host::converts_alike(p, q), c.alike) << c.change;
+  }
+  pc::Picture t1 = p, t2 = random_picture(320, 200, 4);
+  t1.text = t2.text = true;
+  EXPECT_TRUE(host::converts_alike(t1, t2)) << "two text modes, both shown blank";
+}
+
 }  // namespace
