@@ -21,11 +21,11 @@ namespace host {
 
 namespace {
 
-// Runs a program with arguments (no shell); stdin from `in_fd` (or /dev/null), `fd3` and
-// `fd4` as descriptors 3 and 4 when given (each above 4), stdout and
+// Runs a program with arguments (no shell); stdin from `in_fd` (or /dev/null), stdout to
+// `out_fd` (or /dev/null), `fd3` and `fd4` as descriptors 3 and 4 when given (each above 4),
 // stderr quiet, in a process group of its own, so that Ctrl+C in the terminal reaches only
 // us and an interrupted recording can still be finished. Returns the pid or -1.
-pid_t spawn(const std::vector<std::string>& args, int in_fd, int fd3, int fd4) {
+pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd, int fd3, int fd4) {
   std::vector<std::string> store = args;
   std::vector<char*> argv;
   for (auto& s : store) argv.push_back(s.data());
@@ -38,7 +38,10 @@ pid_t spawn(const std::vector<std::string>& args, int in_fd, int fd3, int fd4) {
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   if (fd3 >= 0) posix_spawn_file_actions_adddup2(&fa, fd3, 3);
   if (fd4 >= 0) posix_spawn_file_actions_adddup2(&fa, fd4, 4);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  if (out_fd >= 0)
+    posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
+  else
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -62,6 +65,34 @@ int high(int fd) {
   const int h = fcntl(fd, F_DUPFD_CLOEXEC, 10);
   close(fd);
   return h;
+}
+
+// The words of a command line, split at spaces.
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> w;
+  size_t at = 0;
+  while (at < line.size()) {
+    const size_t end = std::min(line.find(' ', at), line.size());
+    if (end > at) w.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  return w;
+}
+
+// Three pipes, each end above the numbers a child is given.
+bool pipes(int (&v)[2], int (&a)[2], int (&c)[2]) {
+  int* all[] = {v, a, c};
+  for (int i = 0; i < 3; ++i)
+    if (pipe2(all[i], O_CLOEXEC) != 0) {
+      while (i-- > 0) {
+        close(all[i][0]);
+        close(all[i][1]);
+      }
+      return false;
+    }
+  for (int* p : all)
+    for (int k = 0; k < 2; ++k) p[k] = high(p[k]);
+  return true;
 }
 
 std::string extension(const std::string& out) {
@@ -96,29 +127,12 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, std
   r->private_ = dir;
   r->link_ = dir + "/video" + extension(out);
   Ending::leave_nothing(r->link_, r->private_);
-  const pid_t probe = spawn({"ffmpeg",
-                             "-loglevel",
-                             "quiet",
-                             "-f",
-                             "lavfi",
-                             "-i",
-                             "color=black:s=64x64:r=60:d=0.1",
-                             "-f",
-                             "lavfi",
-                             "-i",
-                             "anullsrc=r=44100:cl=stereo",
-                             "-t",
-                             "0.1",
-                             "-c:v",
-                             "libx264",
-                             "-preset",
-                             "ultrafast",
-                             "-pix_fmt",
-                             "yuv420p",
-                             "-c:a",
-                             "aac",
-                             r->link_},
-                            -1, -1, -1);
+  std::vector<std::string> probe_args = words(
+      "ffmpeg -loglevel quiet -f lavfi -i color=black:s=64x64:r=60:d=0.1 -f lavfi -i "
+      "anullsrc=r=44100:cl=stereo -t 0.1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p "
+      "-c:a aac");
+  probe_args.push_back(r->link_);
+  const pid_t probe = spawn(probe_args, -1, -1, -1, -1);
   if (probe < 0) {
     err = "cannot run ffmpeg (install the Debian package ffmpeg)";
     return nullptr;
@@ -141,78 +155,44 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, std
     err = "cannot make a link in " + r->private_;
     return nullptr;
   }
-  int v[2], a[2];
-  if (pipe2(v, O_CLOEXEC) != 0) {
+  // Pictures to the video's encoder; the samples to the sound's encoder, its AAC frames on
+  // to the video's, which writes the file. The sound has an encoder of its own: in the
+  // video's ffmpeg it ran on the thread that feeds x264, a fifth of the recording's time.
+  int v[2], a[2], c[2];
+  if (!pipes(v, a, c)) {
     err = "cannot make a pipe";
     return nullptr;
   }
-  if (pipe2(a, O_CLOEXEC) != 0) {
-    close(v[0]);
-    close(v[1]);
-    err = "cannot make a pipe";
-    return nullptr;
-  }
-  for (int* fd : {&v[0], &v[1], &a[0], &a[1]}) *fd = high(*fd);
   // Room for a few pictures, and for seconds of sound, so that neither side waits on the
   // other's every write.
   fcntl(v[1], F_SETPIPE_SZ, 1 << 20);
   fcntl(a[1], F_SETPIPE_SZ, 1 << 20);
+  r->sound_pid_ = spawn(words("ffmpeg -loglevel error -probesize 32 -analyzeduration 0 -f s16le "
+                              "-ar 44100 -ac 2 -i pipe:0 -c:a aac -b:a 192k -flush_packets 1 "
+                              "-f adts pipe:1"),
+                        a[0], c[1], -1, -1);
+  close(a[0]);
+  close(c[1]);
   const std::string size = std::to_string(r->width_) + "x" + std::to_string(r->height_);
   // The sound is the first input: ffmpeg reads a little of each input before it starts, in
-  // order, and the sound is ready before the first picture. It is told the format, so that
-  // it reads no more than that little.
+  // order, and the sound is ready before the first picture. Its first frame tells all there
+  // is to know, so that ffmpeg reads no more than that. ADTS has no word for the encoder's
+  // delay (1024 samples), which a file of AAC's own takes off at the start: said here, the
+  // samples decoded from the file are the same as when the video's ffmpeg encoded them.
   // The fastest preset is also the crispest here: no deblocking to soften the pixels' edges
   // (45 dB against a lossless encode of the show's first minute, where veryfast gives 42).
   // Four encoder threads: x264's own choice (one and a half per core) crowds a busy host and
   // ran the show no faster than one thread; four took 19 s where it took 30, at the same PSNR.
-  r->pid_ = spawn({"ffmpeg",
-                   "-y",
-                   "-loglevel",
-                   "error",
-                   "-probesize",
-                   "32",
-                   "-analyzeduration",
-                   "0",
-                   "-f",
-                   "s16le",
-                   "-ar",
-                   "44100",
-                   "-ac",
-                   "2",
-                   "-i",
-                   "pipe:3",
-                   "-f",
-                   "rawvideo",
-                   "-pix_fmt",
-                   "yuv420p",
-                   "-s",
-                   size,
-                   "-r",
-                   std::to_string(kFps),
-                   "-i",
-                   "pipe:0",
-                   "-map",
-                   "1:v",
-                   "-map",
-                   "0:a",
-                   "-c:v",
-                   "libx264",
-                   "-preset",
-                   "ultrafast",
-                   "-crf",
-                   "18",
-                   "-threads",
-                   "4",
-                   "-pix_fmt",
-                   "yuv420p",
-                   "-c:a",
-                   "aac",
-                   "-b:a",
-                   "192k",
-                   r->file_fd_ >= 0 ? r->link_ : out},
-                  v[0], a[0], r->file_fd_);
+  std::vector<std::string> args = words(
+      "ffmpeg -y -loglevel error -probesize 32 -analyzeduration 0 -itsoffset -0.02322 -f aac "
+      "-i pipe:3 -f rawvideo -pix_fmt yuv420p -s " +
+      size + " -r " + std::to_string(kFps) +
+      " -i pipe:0 -map 1:v -map 0:a -c:v libx264 -preset ultrafast -crf 18 -threads 4 "
+      "-pix_fmt yuv420p -c:a copy");
+  args.push_back(r->file_fd_ >= 0 ? r->link_ : out);
+  r->pid_ = r->sound_pid_ < 0 ? -1 : spawn(args, v[0], -1, c[0], r->file_fd_);
   close(v[0]);
-  close(a[0]);
+  close(c[0]);
   if (r->pid_ < 0) {
     close(v[1]);
     close(a[1]);
@@ -242,6 +222,7 @@ Recorder::~Recorder() {
   encoder_.reset();
   if (fd_ >= 0) close(fd_);
   if (sound_fd_ >= 0) close(sound_fd_);
+  if (sound_pid_ > 0) waitpid(sound_pid_, nullptr, 0);
   if (pid_ > 0) {  // never finished: the run stopped before it began
     waitpid(pid_, nullptr, 0);
     if (file_fd_ < 0) unlink(out_.c_str());
@@ -296,7 +277,9 @@ bool Recorder::finish(std::string& err) {
   fd_ = -1;
   if (sound_fd_ >= 0) close(sound_fd_);  // no sound was taken: the video ends silent
   sound_fd_ = -1;
-  const bool ok = wait_ok(pid_) && !failed_;
+  const bool sound_ok = wait_ok(sound_pid_);
+  sound_pid_ = -1;
+  const bool ok = wait_ok(pid_) && sound_ok && !failed_;
   pid_ = -1;
   if (!ok) {
     err = "ffmpeg could not write " + out_;

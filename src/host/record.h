@@ -55,7 +55,7 @@ class Recorder {
   std::string out_;
   std::string private_, link_;  // a folder of our own for the name ffmpeg writes to
   int width_ = 0, height_ = 0;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1, sound_pid_ = -1;  // the video's encoder, which writes the file; the sound's
   int fd_ = -1, sound_fd_ = -1;
   int file_fd_ = -1;                 // the unnamed file (-1: ffmpeg writes `out` itself)
   std::atomic<bool> failed_{false};  // set by the encoder thread
