@@ -181,13 +181,16 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, std
   // samples decoded from the file are the same as when the video's ffmpeg encoded them.
   // The fastest preset is also the crispest here: no deblocking to soften the pixels' edges
   // (45 dB against a lossless encode of the show's first minute, where veryfast gives 42).
+  // A constant quantiser rather than a rate factor: x264 then needs no look-ahead analysis
+  // (a seventh of its time), and no picture falls far below the rest (over the whole show
+  // the lowest 42 dB where a rate factor of 18 gave 36, the mean 45.7 where it gave 44.2).
   // Four encoder threads: x264's own choice (one and a half per core) crowds a busy host and
   // ran the show no faster than one thread; four took 19 s where it took 30, at the same PSNR.
   std::vector<std::string> args = words(
       "ffmpeg -y -loglevel error -probesize 32 -analyzeduration 0 -itsoffset -0.02322 -f aac "
       "-i pipe:3 -f rawvideo -pix_fmt yuv420p -s " +
       size + " -r " + std::to_string(kFps) +
-      " -i pipe:0 -map 1:v -map 0:a -c:v libx264 -preset ultrafast -crf 18 -threads 4 "
+      " -i pipe:0 -map 1:v -map 0:a -c:v libx264 -preset ultrafast -qp 20 -threads 4 "
       "-pix_fmt yuv420p -c:a copy");
   args.push_back(r->file_fd_ >= 0 ? r->link_ : out);
   r->pid_ = r->sound_pid_ < 0 ? -1 : spawn(args, v[0], -1, c[0], r->file_fd_);
