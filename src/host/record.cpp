@@ -184,13 +184,15 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, std
   // A constant quantiser rather than a rate factor: x264 then needs no look-ahead analysis
   // (a seventh of its time), and no picture falls far below the rest (over the whole show
   // the lowest 42 dB where a rate factor of 18 gave 36, the mean 45.7 where it gave 44.2).
-  // Four encoder threads: x264's own choice (one and a half per core) crowds a busy host and
-  // ran the show no faster than one thread; four took 19 s where it took 30, at the same PSNR.
+  // Six encoder threads: x264's own choice (one and a half per core) crowds a busy host; four
+  // kept the encoder waiting on its threads' turns, six took the show in 6 to 8 s where four
+  // took 8 to 12. Pictures enough for a second wait in ffmpeg, so that a thread held up
+  // for a moment does not stop the machine.
   std::vector<std::string> args = words(
       "ffmpeg -y -loglevel error -probesize 32 -analyzeduration 0 -itsoffset -0.02322 -f aac "
-      "-i pipe:3 -f rawvideo -pix_fmt yuv420p -s " +
+      "-i pipe:3 -thread_queue_size 64 -f rawvideo -pix_fmt yuv420p -s " +
       size + " -r " + std::to_string(kFps) +
-      " -i pipe:0 -map 1:v -map 0:a -c:v libx264 -preset ultrafast -qp 20 -threads 4 "
+      " -i pipe:0 -map 1:v -map 0:a -c:v libx264 -preset ultrafast -qp 20 -threads 6 "
       "-pix_fmt yuv420p -c:a copy");
   args.push_back(r->file_fd_ >= 0 ? r->link_ : out);
   r->pid_ = r->sound_pid_ < 0 ? -1 : spawn(args, v[0], -1, c[0], r->file_fd_);
@@ -205,11 +207,11 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, std
   r->fd_ = v[1];
   r->sound_fd_ = a[1];
   Recorder* self = r.get();
-  // Half a second of pictures may wait for the encoder; beyond that the machine waits for it.
+  // Two seconds of pictures may wait for the encoder; beyond that the machine waits for it.
   // ffmpeg takes its first pictures only once it has the first of the sound, which is
   // rendered a quarter of a second behind the machine.
   r->encoder_ = std::make_unique<Worker<Job>>(
-      "vq-encode", [self](const Job& j) { self->emit(j); }, kFps / 2);
+      "vq-encode", [self](const Job& j) { self->emit(j); }, kFps * 2);
   return r;
 }
 
