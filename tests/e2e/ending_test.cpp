@@ -48,6 +48,16 @@ void expect_wav_true_to_its_data(const std::string& path) {
   EXPECT_GT(b.size(), 44u + 4 * 4410) << path;
 }
 
+// Waits until the file at `path` holds at least `bytes`; false after `seconds`.
+bool wait_for_size(const std::string& path, size_t bytes, double seconds = 60) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (vqtest::read_file(path).size() >= bytes) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // Waits until `text()` holds `what`; false after `seconds`.
 template <class Text>
 bool wait_for_text(Text text, const std::string& what, double seconds = 60) {
@@ -94,10 +104,14 @@ TEST(Ending, SignalsEndTheRunInTimeWithTheirStatusAndFilesFinished) {
     const std::string wav = tmp.file("a.wav"), trace = tmp.file("t.jsonl");
     if (c.blocked) mkfifo(wav.c_str(), 0644);  // no reader: opening it to write waits
     Child run({"--headless", "-GUS", "--trace", trace, "--wav", wav});
-    if (c.blocked)
+    if (c.blocked) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    else
+    } else {
       ASSERT_TRUE(wait_for(trace, c.after)) << c.what;
+      // The sound lags the machine by up to 2 s, and more on a busy host as the synthesizer
+      // starts: a second of it written, so the fade has sound to end.
+      ASSERT_TRUE(wait_for_size(wav, 44 + 4 * 44100)) << c.what;
+    }
     for (int i = 0; i < c.count; ++i) run.signal_group(c.sig);
     const auto r = run.wait(kGraceSeconds + 1.5);  // ended, not killed by the wait
     EXPECT_EQ(r.status, 128 + c.sig) << c.what << ": " << r.err;
