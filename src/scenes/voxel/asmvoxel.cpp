@@ -128,22 +128,26 @@ void take(const uint8_t* table) {
   rays.valid = true;
 }
 
-// q = ceil(2^32 / d): (n * q) >> 32 is n / d rounded down for every n up to 2^15 and d up
-// to 255, the excess n * (q - 2^32 / d) / 2^32 staying below 2^-17, short of the 1/d that
-// separates n / d from the next whole number.
-struct Reciprocals {
-  uint32_t q[256];
-  constexpr Reciprocals() : q() {
-    for (uint32_t d = 1; d < 256; ++d) q[d] = uint32_t((0xFFFFFFFFull + d) / d);
-  }
-};
-constexpr Reciprocals reciprocal;
-
-// (diff * 256) / len truncated toward zero, without a division on every visible step.
-inline int16_t ramp_step(int diff, unsigned len) {
-  const uint32_t num = uint32_t(diff < 0 ? -diff : diff) << 8;
-  const int32_t q = int32_t((uint64_t(num) * reciprocal.q[len]) >> 32);
-  return int16_t(diff < 0 ? -q : q);
+// Eight lanes of (int8_t(d) * 256) / len truncated toward zero, len from 1 to 255. Exact in
+// floats: the rounding error stays far below the 1 / len between a quotient and the next
+// whole number.
+inline u16x8 quotients(u16x8 d, u16x8 len) {
+  using i16x8 = int16_t __attribute__((vector_size(16)));
+  using i32x4 = int32_t __attribute__((vector_size(16)));
+  using f32x4 = float __attribute__((vector_size(16)));
+  const i16x8 num = (i16x8)(d << 8) >> 8 << 8;
+  const i16x8 sign = num >> 15;
+  const i16x8 zero{};
+  const i16x8 l = (i16x8)len;
+  const auto div = [](i16x8 n, i16x8 l) {
+    return __builtin_convertvector(
+        __builtin_convertvector((i32x4)n, f32x4) / __builtin_convertvector((i32x4)l, f32x4), i32x4);
+  };
+  const i32x4 q0 = div(__builtin_shufflevector(num, sign, 0, 8, 1, 9, 2, 10, 3, 11),
+                       __builtin_shufflevector(l, zero, 0, 8, 1, 9, 2, 10, 3, 11));
+  const i32x4 q1 = div(__builtin_shufflevector(num, sign, 4, 12, 5, 13, 6, 14, 7, 15),
+                       __builtin_shufflevector(l, zero, 4, 12, 5, 13, 6, 14, 7, 15));
+  return (u16x8)__builtin_shufflevector((i16x8)q0, (i16x8)q1, 0, 2, 4, 6, 8, 10, 12, 14);
 }
 
 // Sixteen pixels of an 8.8 ramp from `acc`: the high bytes of acc, acc + inc, ...
@@ -210,32 +214,46 @@ void asmvox() {
     }
     alignas(16) uint8_t fcell_bytes[144];
     for (int i = 0; i < 144; i += 16) store(fcell_bytes + i, load<u8x16>(rays.fxy[c] + i) + oxy);
-    // Every step's row, without a branch: which steps show depends on the land, and a guess
-    // at each of them costs more than the work it would skip.
-    alignas(16) uint8_t rows[steps + 1];
+    // Every step's row and colour, without a branch: which steps show depends on the land,
+    // and a guess at each of them costs more than the work it would skip.
+    alignas(16) uint8_t rows[steps + 1], cols[steps + 1];
+    alignas(16) uint8_t k0[32], k1[32];
 #pragma GCC unroll 31
     for (int j = 0; j < near_steps; ++j) {
       const uint8_t* proj = lookup + (95 - j) * 256;
       l0[j] = proj[uint8_t(heights[cell0[j]] - alt)];
       l1[j] = proj[uint8_t(heights[cell1[j]] - alt)];
+      k0[j] = colours[cell0[j]];
+      k1[j] = colours[cell1[j]];
     }
+    l0[31] = l1[31] = k0[31] = k1[31] = 0;
     for (int h = 0; h < 32; h += 16) {
       const u8x16 f = load<u8x16>(frac + h), g = 255 - f;
       const u8x16 a = load<u8x16>(l0 + h), b = load<u8x16>(l1 + h);
       const u16x8 lo = (low16(f) * low16(a) + low16(g) * low16(b)) >> 8;
       const u16x8 hi = (high16(f) * high16(a) + high16(g) * high16(b)) >> 8;
       store(rows + h, narrow(lo, hi));
+      // The colour weighs its cells one at a time, each product cut to its high byte.
+      const u8x16 ca = load<u8x16>(k0 + h), cb = load<u8x16>(k1 + h);
+      const u16x8 clo = ((low16(f) * low16(ca)) >> 8) + ((low16(g) * low16(cb)) >> 8);
+      const u16x8 chi = ((high16(f) * high16(ca)) >> 8) + ((high16(g) * high16(cb)) >> 8);
+      store(cols + h, narrow(clo, chi));
     }
     uint16_t fcell[far_steps];
     std::memcpy(fcell, fcell_bytes, sizeof fcell);
 #pragma GCC unroll 65
-    for (int j = 0; j < far_steps; ++j)
+    for (int j = 0; j < far_steps; ++j) {
       rows[near_steps + j] = lookup[(far_steps - 1 - j) * 256 + uint8_t(heights[fcell[j]] - alt)];
+      cols[near_steps + j] = colours[fcell[j]];
+    }
     // A step shows when its row is above every row before it: a running maximum, and the top
-    // each step starts from.
+    // each step starts from. Each shown step's run is worked out sixteen steps at a time: its
+    // colour before (0 when the step below was hidden), where its ramp starts and how it climbs.
     alignas(16) uint8_t from[steps];
+    alignas(16) uint16_t accs[steps], incs[steps];
     uint64_t shown[2] = {0, 0};
     u8x16 carry = splat(LEAP[c]);
+    u8x16 before_colour{};
     for (int k = 0; k < steps; k += 16) {
       const u8x16 v = load<u8x16>(rows + k);
       u8x16 m = max(v, up<1>(v));
@@ -245,54 +263,53 @@ void asmvox() {
       const u8x16 before = max(up<1>(m), carry);
       store(from + k, before);
       m = max(m, carry);
-      shown[k >> 6] |= uint64_t(~bits((u8x16)(m == before)) & 0xFFFF) << (k & 63);
+      const u8x16 hidden = (u8x16)(m == before);
+      shown[k >> 6] |= uint64_t(~bits(hidden) & 0xFFFF) << (k & 63);
       carry = __builtin_shufflevector(m, m, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15,
                                       15, 15);
+      const u8x16 c1 = load<u8x16>(cols + k), lit = c1 & ~hidden;
+      const u8x16 p =
+          up<1>(lit) | __builtin_shufflevector(before_colour, u8x16{}, 15, 16, 16, 16, 16, 16, 16,
+                                               16, 16, 16, 16, 16, 16, 16, 16, 16);
+      before_colour = lit;
+      // Flat: one pixel, or after a hidden step. Two: the blend below the colour. Longer: a
+      // ramp from the colour before, started half a step up.
+      const u8x16 n = v - before;
+      const u8x16 flat = (u8x16)(p == 0) | (u8x16)(n == 1);
+      const u8x16 two = (u8x16)(n == 2) & ~flat, ramp = ~(flat | two);
+      const u8x16 blend = (p & c1) + ((p ^ c1) >> 1);
+      const u8x16 start = (c1 & flat) | (blend & two) | (p & ramp);
+      // The ramp's climb, (c1 - p) * 256 / (n - 1); lanes that are no ramp divide by 1.
+      const u8x16 len = n - 1;
+      const u16x8 qlo = quotients(low16(c1 - p), low16(len | ((u8x16)(len == 0) & 1)));
+      const u16x8 qhi = quotients(high16(c1 - p), high16(len | ((u8x16)(len == 0) & 1)));
+      const u8x16 rise = (c1 - blend) & two;
+      const u8x16 half = splat(0x80);
+      store(accs + k, low16(half) | (low16(start) << 8));
+      store(accs + k + 8, high16(half) | (high16(start) << 8));
+      store(incs + k, (qlo & (low16(ramp) * 0x101)) | (low16(rise) << 8));
+      store(incs + k + 8, (qhi & (high16(ramp) * 0x101)) | (high16(rise) << 8));
     }
     top = carry[0];
+    prev = before_colour[15];
     // Each run as a ramp written sixteen pixels at a time; what a run's last store puts
     // above it the next run covers, and the bytes above the column's final top are put back.
     uint8_t* const slot = page + c * 512;
     const u8x16 above = load<u8x16>(slot + top);
-    int last = -2;
-    prev = 0;
-    const auto draw = [&](int j, uint8_t c1) {
-      const unsigned n = unsigned(rows[j] - from[j]);
-      // The colour before: 0 when the step below was hidden.
-      const unsigned p = prev & (0u - unsigned(last == j - 1));
-      last = j;
-      prev = c1;
-      // Flat: one pixel, or after a hidden step. Two: the blend below the colour. Longer: a
-      // ramp from the colour before, started half a step up. Chosen by masks: which one it is
-      // depends on the land, and a branch would guess wrong too often.
-      const unsigned flat = 0u - unsigned((p == 0) | (n == 1));
-      const unsigned two = (0u - unsigned(n == 2)) & ~flat;
-      const unsigned blend = (p + c1) >> 1;
-      const unsigned ramp = uint16_t(ramp_step(int8_t(c1 - p), n - 1));
-      const unsigned start = (c1 & flat) | (blend & two) | (p & ~(flat | two));
-      const uint16_t inc = uint16_t((((c1 - blend) << 8) & two) | (ramp & ~(flat | two)));
-      uint16_t acc = uint16_t(start << 8 | 0x80);
-      uint8_t* out = slot + from[j];
-      unsigned k = 0;
-      do {
-        ramp16(out + k, acc, inc);
-        acc = uint16_t(acc + 16 * inc);
-      } while ((k += 16) < n);
-    };
-    // The near steps (the low bits) weigh their two cells, the far ones take one.
-    const uint64_t near_mask = (uint64_t(1) << near_steps) - 1;
-    for (uint64_t left = shown[0] & near_mask; left; left &= left - 1) {
-      const int j = __builtin_ctzll(left);
-      const unsigned f = frac[j], g = 255 - f;
-      draw(j, uint8_t(((colours[cell0[j]] * f) >> 8) + ((colours[cell1[j]] * g) >> 8)));
-    }
     for (int w = 0; w < 2; ++w) {
-      for (uint64_t left = shown[w] & (w ? ~uint64_t(0) : ~near_mask); left; left &= left - 1) {
+      for (uint64_t left = shown[w]; left; left &= left - 1) {
         const int j = w * 64 + __builtin_ctzll(left);
-        draw(j, colours[fcell[j - near_steps]]);
+        const unsigned n = unsigned(rows[j] - from[j]);
+        uint8_t* out = slot + from[j];
+        uint16_t acc = accs[j];
+        const uint16_t inc = incs[j];
+        unsigned k = 0;
+        do {
+          ramp16(out + k, acc, inc);
+          acc = uint16_t(acc + 16 * inc);
+        } while ((k += 16) < n);
       }
     }
-    if (last != steps - 1) prev = 0;
     store(slot + top, above);
     // A clean end above the column for the averaged slot; row 255 tells the sky where to start.
     std::memset(slot + top, 0, 4);
