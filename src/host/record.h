@@ -1,7 +1,8 @@
 // Video recording through the ffmpeg program: composed pictures sampled at a constant frame
 // rate of machine time, scaled and fed to the encoder on a thread of its own, the run's sound
-// through a second pipe. The file is made unnamed in the output's folder and appears under
-// the output's name whole, at the end; nothing else is written beside it.
+// through a second pipe to an encoder of its own. The file is made unnamed in the output's
+// folder and appears under the output's name whole, at the end; nothing else is written
+// beside it.
 #pragma once
 
 #include <sys/types.h>
