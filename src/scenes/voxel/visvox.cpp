@@ -20,35 +20,31 @@ uint16_t to16(float v) {
 
 constexpr int kColumns = 80, kRows = 240;
 
-using u32x4 = uint32_t __attribute__((vector_size(16)));
+using u16x8 = uint16_t __attribute__((vector_size(16)));
 
 // The samples of all passes, row by row: at each step along a row the passes' samples are
 // neighbours in the page, so the walk reads the page nearly in order. Pass p starts at
 // (u0[p], v0[p]); its row r, column b goes to out[p * 19200 + r * 80 + b]. The counts are
-// 8.8 in 32-bit lanes, of which only the low 16 bits matter: four page indices at once, lane
-// l the sample of pass l % kPasses in column l / kPasses of the step.
+// 8.8 and wrap at 16 bits as the page index does: eight page indices at once, lane l the
+// sample of pass l % kPasses in column l / kPasses of the step.
 template <int kPasses>
-void sample(const uint8_t* __restrict page, const uint32_t (&u0)[4], const uint32_t (&v0)[4],
-            uint32_t plx, uint32_t ply, uint32_t plx4, uint32_t ply4, uint8_t* __restrict out) {
-  constexpr int plane = kColumns * kRows, across = 4 / kPasses;
-  u32x4 ur, vr;
-  for (int l = 0; l < 4; ++l) {
-    ur[l] = u0[l % kPasses] + uint32_t(l / kPasses) * plx4;
-    vr[l] = v0[l % kPasses] + uint32_t(l / kPasses) * ply4;
+void sample(const uint8_t* __restrict page, const uint16_t (&u0)[4], const uint16_t (&v0)[4],
+            uint16_t plx, uint16_t ply, uint16_t plx4, uint16_t ply4, uint8_t* __restrict out) {
+  constexpr int plane = kColumns * kRows, across = 8 / kPasses;
+  u16x8 ur, vr;
+  for (int l = 0; l < 8; ++l) {
+    ur[l] = uint16_t(u0[l % kPasses] + (l / kPasses) * plx4);
+    vr[l] = uint16_t(v0[l % kPasses] + (l / kPasses) * ply4);
   }
-  const u32x4 du = u32x4{} + across * plx4, dv = u32x4{} + across * ply4;
-  constexpr int o1 = 1 % kPasses * plane + 1 / kPasses, o2 = 2 % kPasses * plane + 2 / kPasses,
-                o3 = 3 % kPasses * plane + 3 / kPasses;
+  const u16x8 du = u16x8{} + uint16_t(across * plx4), dv = u16x8{} + uint16_t(across * ply4);
   for (int row = 0; row < kRows; ++row, out += kColumns) {
-    u32x4 u = ur, v = vr;
+    u16x8 u = ur, v = vr;
     for (int b = 0; b < kColumns; b += across, u += du, v += dv) {
-      const u32x4 at = (v & 0xFF00) | ((u >> 8) & 0xFF);
-      uint32_t i[4];
+      const u16x8 at = (v & 0xFF00) | (u >> 8);
+      uint16_t i[8];
       std::memcpy(i, &at, sizeof i);
-      out[b] = page[i[0]];
-      out[o1 + b] = page[i[1]];
-      out[o2 + b] = page[i[2]];
-      out[o3 + b] = page[i[3]];
+#pragma GCC unroll 8
+      for (int l = 0; l < 8; ++l) out[l % kPasses * plane + l / kPasses + b] = page[i[l]];
     }
     ur -= ply;
     vr += plx;
@@ -65,7 +61,7 @@ void visvox(const uint8_t* page, float camv, uint16_t screenseg, int step) {
   const uint16_t plx4 = to16(4 * hx), ply4 = to16(4 * hy);
   const uint16_t base = uint16_t((screenseg - 0xA000) << 4);
   // Each pass (a plane, or a pair of them) starts a step of pixels on from the one before.
-  uint32_t u0[4], v0[4];
+  uint16_t u0[4], v0[4];
   for (int p = 0; p < 4; ++p) {
     u0[p] = x0;
     v0[p] = y0;
