@@ -96,6 +96,10 @@ void vwrite_columns(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t 
                     uint32_t height) {
   machine().vwrite_columns(off, stride, src, width, height);
 }
+void detail::vwrite_rows_slow(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
+                              uint32_t height) {
+  machine().vwrite_rows_then_grant(off, stride, src, width, height);
+}
 void vfill(uint16_t off, uint32_t count, uint8_t v) {
   machine().vfill(off, v, count);
 }

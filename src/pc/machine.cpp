@@ -199,6 +199,46 @@ void Machine::vwrite_columns(uint16_t off, uint16_t stride, const uint8_t* src, 
   }
 }
 
+void Machine::vwrite_rows(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
+                          uint32_t height) {
+  if (width == 1) return vwrite_strided(off, stride, src, height);
+  settle();
+  // Addresses wrap at 64 KiB, so 32-bit sums that wrap too give the same ones.
+  auto at = [&](uint32_t r, uint32_t b) { return uint16_t(off + r * stride + b); };
+  uint32_t row = 0, col = 0;
+  uint64_t left = uint64_t(width) * height;
+  while (left) {
+    uint32_t k = sched_.mem_runs_free(uint32_t(std::min<uint64_t>(left, UINT32_MAX)), 1);
+    if (k == 0) {  // this byte brings the check point
+      vwrite(at(row, col), src[uint64_t(row) * width + col]);
+      --left;
+      if (++col == width) col = 0, ++row;
+      continue;
+    }
+    sched_.charge_mem_bytes(k);
+    flip_.drawn(k);
+    left -= k;
+    while (k) {
+      const uint32_t n = std::min(k, width - col);
+      const uint8_t* from = src + uint64_t(row) * width + col;
+      if (n < 16) {  // too short for the vector loops to pay for their call
+        for (uint32_t i = 0; i < n; ++i) vga_.write(at(row, col + i), from[i]);
+      } else {
+        vga_.write_run(at(row, col), from, n);
+      }
+      k -= n;
+      col += n;
+      if (col == width) col = 0, ++row;
+    }
+  }
+}
+
+void Machine::vwrite_rows_then_grant(uint16_t off, uint16_t stride, const uint8_t* src,
+                                     uint32_t width, uint32_t height) {
+  vwrite_rows(off, stride, src, width, height);
+  if (!sched_.in_sync() && irq_depth_ == 0) grant_video_writes();
+}
+
 void Machine::vfill(uint16_t off, uint8_t v, uint32_t n) {
   settle();
   while (n) {

@@ -95,6 +95,14 @@ class Machine : private Scheduler::Sink {
   // no more host time than one drawn by rows.
   void vwrite_columns(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
                       uint32_t height);
+  // Rows 0 to height - 1, one after another, row r at off + r * stride, ... + width - 1 from
+  // src[r * width ...]: the same as a vwrite_run of each row in turn, one call for them all.
+  void vwrite_rows(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
+                   uint32_t height);
+  // The same, after which the bytes up to the next check point may go on the inline path,
+  // as after vwrite_then_grant.
+  void vwrite_rows_then_grant(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
+                              uint32_t height);
   void vfill(uint16_t off, uint8_t v, uint32_t n);
   // Each a read of src + i (loading the latches), then a write of what it read to dst + i.
   void vcopy(uint16_t src, uint16_t dst, uint32_t n);

@@ -92,6 +92,8 @@ inline VideoFast& this_threads_video_fast() {
   return *p;
 }
 void vwrite_slow(uint16_t off, uint8_t v);
+void vwrite_rows_slow(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
+                      uint32_t height);
 // A machine going away: it is attached no longer, and nothing reaches it.
 void machine_gone(Machine* m);
 }  // namespace detail
@@ -126,6 +128,34 @@ void vwrite_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t 
 // column b from src[r * width + b]: a vwrite_strided of each column, made faster.
 void vwrite_columns(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
                     uint32_t height);
+// Rows r = 0 .. height - 1 in turn, row r at off + r * stride from src[r * width ...]: a
+// vwrite_run of each row. A few bytes that all go before the next check point take the
+// inline path with one test for them all; the rest go to the machine, a call for all rows.
+inline void vwrite_rows(uint16_t off, uint16_t stride, const uint8_t* __restrict src,
+                        uint32_t width, uint32_t height) {
+  constexpr uint64_t kInline = 128;  // past this the machine's vector loops win
+  detail::VideoFast& f = detail::this_threads_video_fast();
+  const uint64_t n = uint64_t(width) * height;
+  if (n > kInline || f.left < int64_t(n)) [[unlikely]]
+    return detail::vwrite_rows_slow(off, stride, src, width, height);
+  f.left -= int64_t(n);
+  uint32_t* __restrict const words = f.words;
+  const uint32_t planes = f.planes;
+  auto rows = [&](auto put) {
+    for (uint32_t r = 0; r < height; ++r, off = uint16_t(off + stride), src += width)
+      for (uint32_t b = 0; b < width; ++b) put(uint16_t(off + b), src[b]);
+  };
+  if (f.kind == detail::VideoFast::kAllPlanes) {
+    rows([&](uint16_t at, uint8_t v) { words[at] = v * 0x01010101u; });
+  } else if (f.kind == detail::VideoFast::kChain4) {
+    uint8_t* const bytes = reinterpret_cast<uint8_t*>(words);
+    rows([&](uint16_t at, uint8_t v) { bytes[at + 3 * std::size_t(at & 0xFFFC)] = v; });
+  } else {
+    rows([&](uint16_t at, uint8_t v) {
+      words[at] = (words[at] & ~planes) | (v * 0x01010101u & planes);
+    });
+  }
+}
 void vfill(uint16_t off, uint32_t count, uint8_t v);
 void vcopy(uint16_t src, uint16_t dst, uint32_t count);  // read src + i, write it to dst + i
 

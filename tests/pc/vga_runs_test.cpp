@@ -65,8 +65,8 @@ Seen run(const Case& s, Path path) {
   std::vector<uint8_t> src(70000);
   for (uint8_t& b : src) b = uint8_t(rng());
   pc::vread(0x1234);  // latches to show where the bit mask keeps them
-  for (int op = 0; op < 40; ++op) {
-    const int kind = op % 5;
+  for (int op = 0; op < 48; ++op) {
+    const int kind = op % 6;
     uint16_t off = uint16_t(rng());
     if (op == 5) off = 0xFFF0;  // across the end of the window
     const uint16_t from = uint16_t(rng());
@@ -80,6 +80,15 @@ Seen run(const Case& s, Path path) {
     if (op % 4 == 2) stride = rng() % width, height = 1 + rng() % 600;
     if (op % 4 == 3) height = 1 + 30000 / width, stride = 65536 / height + 1 + rng() % 9;
     if (op == 4) width = stride = 80, height = 240;
+    // Rows: many small blocks (the inline path when the bytes are there, overlapping rows
+    // among them), then the columns' shape above as rows.
+    auto rows = [&](auto block) {
+      for (uint32_t j = 0; j < 100; ++j) {
+        const uint32_t w = 1 + j % 6, h = 1 + j * 7 % 23;
+        block(uint16_t(off + j * 997), uint16_t(j % 3 ? 88 : w / 2), w, h);
+      }
+      block(off, uint16_t(stride), width, height);
+    };
     if (op % 7 == 6) pc::out16(0x3C4, uint16_t(((s.map_mask ^ op) & 0x0F) << 8 | 0x02));
     if (path == Path::Runs) {
       if (kind == 0) pc::vwrite_run(off, bytes, n);
@@ -87,6 +96,10 @@ Seen run(const Case& s, Path path) {
       if (kind == 2) pc::vcopy(from, off, n);
       if (kind == 3) pc::vwrite_strided(off, 80, bytes, n);
       if (kind == 4) pc::vwrite_columns(off, uint16_t(stride), bytes, width, height);
+      if (kind == 5)
+        rows([&](uint16_t at, uint16_t step, uint32_t w, uint32_t h) {
+          pc::vwrite_rows(at, step, bytes, w, h);
+        });
     } else {
       // A call a byte: the program's inline path, or each byte through the machine.
       const bool inline_path = path == Path::Inline;
@@ -100,7 +113,12 @@ Seen run(const Case& s, Path path) {
       for (uint32_t b = 0; kind == 4 && b < width; ++b)
         for (uint32_t r = 0; r < height; ++r)
           write(uint16_t(off + b + r * stride), bytes[r * width + b]);
-      for (uint32_t i = 0; kind != 4 && i < n; ++i) {
+      if (kind == 5)
+        rows([&](uint16_t at, uint16_t step, uint32_t w, uint32_t h) {
+          for (uint32_t r = 0; r < h; ++r)
+            for (uint32_t b = 0; b < w; ++b) write(uint16_t(at + r * step + b), bytes[r * w + b]);
+        });
+      for (uint32_t i = 0; kind < 4 && i < n; ++i) {
         const uint16_t at = uint16_t(off + i);
         if (kind == 0) write(at, bytes[i]);
         if (kind == 1) write(at, v);

@@ -28,11 +28,7 @@ void onestrip(const uint8_t* from, uint8_t* to) {
 }
 
 void drawpage32(const uint8_t* plane) {
-  for (uint16_t row = 0; row < 200; ++row) {
-    const uint8_t* src = plane + row * 256;
-    const uint16_t dst = uint16_t(32 + row * 320);
-    pc::vwrite_run(dst, src, 256);  // as four-byte moves, low byte first
-  }
+  pc::vwrite_rows(32, 320, plane, 256, 200);  // rows as four-byte moves, low byte first
 }
 
 }  // namespace vq::asmifs

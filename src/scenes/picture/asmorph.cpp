@@ -40,11 +40,7 @@ void gomorph() {
 }
 
 void drawmorph() {
-  const uint8_t* src = mobuffer;
-  for (uint16_t row = 0; row < 200; ++row, src += 256) {
-    const uint16_t dst = uint16_t(32 + 320 * row);
-    pc::vwrite_run(dst, src, 256);  // as four-byte moves, low byte first
-  }
+  pc::vwrite_rows(32, 320, mobuffer, 256, 200);  // rows as four-byte moves, low byte first
 }
 
 }  // namespace vq::asmorph

@@ -45,13 +45,16 @@ void drawflame(const uint8_t* flamme, uint16_t base) {
           pos = uint16_t(pos + get16(run));
           fpos = uint16_t(fpos + get16(run + 2) / 2);
           const uint8_t orv = run[5];
-          for (int row = 0; row < run[4]; ++row) {
+          // Each flame row on two lines: one call for the run's column of bytes.
+          uint8_t column[2 * 255];
+          const int rows = run[4];
+          for (int row = 0; row < rows; ++row) {
             const uint8_t v = uint8_t(flamme[fpos] | orv);
-            pc::vwrite(pos, v);
-            pc::vwrite(uint16_t(pos + kLine), v);
+            column[2 * row] = column[2 * row + 1] = v;
             fpos = uint16_t(fpos + kFlameW);
-            pos = uint16_t(pos + 2 * kLine);
           }
+          pc::vwrite_rows(pos, kLine, column, 1, uint32_t(2 * rows));
+          pos = uint16_t(pos + 2 * kLine * rows);
         }
       }
     }
@@ -63,10 +66,10 @@ void drawcolumn(const uint8_t* tiles, const uint8_t* line, uint16_t base) {
     mapmask(uint8_t(1 << q));
     for (int k = 0; k < 15; ++k) {
       const uint8_t* tile = tiles + tileof(line[k]) * 256;
-      for (int row = 0; row < 16; ++row) {
-        const uint16_t at = uint16_t(base + (16 * k + row) * kLine + 84);
-        for (int i = 0; i < 4; ++i) pc::vwrite(uint16_t(at + i), tile[row * 16 + q + 4 * i]);
-      }
+      uint8_t cell[16][4];  // this plane's four bytes of each of the tile's rows
+      for (int row = 0; row < 16; ++row)
+        for (int i = 0; i < 4; ++i) cell[row][i] = tile[row * 16 + q + 4 * i];
+      pc::vwrite_rows(uint16_t(base + 16 * k * kLine + 84), kLine, cell[0], 4, 16);
     }
   }
 }
