@@ -11,6 +11,7 @@
 #include "machine/helpers.h"
 #include "pc/machine.h"
 #include "real_clock.h"
+#include "risen_land.h"
 #include "scenes/voxel/asmvoxel.h"
 #include "scenes/voxel/copper.h"
 #include "scenes/voxel/landgen.h"
@@ -19,27 +20,13 @@
 namespace {
 
 // A risen landscape, the real tables and sky, and a camera flying over it.
-struct Flight {
+struct Flight : vqbench::RisenLand {
   pc::Machine m{vqbench::real_clock()};
-  std::vector<uint8_t> height, color, lookup, page, sky, copy;
-  std::vector<uint16_t> randata;
+  std::vector<uint8_t> copy = std::vector<uint8_t>(65536);
   uint16_t frame = 0;
-  Flight() : height(65536), color(65536), lookup(65536), page(65536), copy(65536), randata(1024) {
+  Flight() {
     pc::attach(&m);
-    sky = vqbench::read_data(vq::datafile::sky);
-    vq::precalc(lookup.data(), vq::copper_32);
-    vq::srand(99);
-    vq::ra1 = randata.data();
-    vq::ra2 = vq::ra1 + 256;
-    vq::ra3 = vq::ra1 + 512;
-    vq::ra4 = vq::ra1 + 768;
-    for (uint16_t* ra : {vq::ra1, vq::ra2, vq::ra3, vq::ra4}) vq::makerand(ra);
-    for (int row = 0; row < 256; ++row) vq::makestrip(height.data(), int16_t(400 + row), 0.5f);
-    for (int row = 0; row < 256; ++row) vq::colorstrip(height.data(), color.data(), uint8_t(row));
-    vq::sseg = page.data();
-    vq::hseg = height.data();
-    vq::fseg = color.data();
-    vq::lseg = lookup.data();
+    rise(99);
   }
   ~Flight() { pc::attach(nullptr); }
   // The camera holds its height over the land as the scene's autopilot does, so that as many

@@ -12,6 +12,7 @@
 #include "machine/helpers.h"
 #include "pc/machine.h"
 #include "real_clock.h"
+#include "risen_land.h"
 #include "scenes/voxel/asmvoxel.h"
 #include "scenes/voxel/copper.h"
 #include "scenes/voxel/eye.h"
@@ -22,27 +23,12 @@
 namespace {
 
 // A machine in the unchained mode with a risen landscape loaded into the caster.
-struct Landscape {
+struct Landscape : vqbench::RisenLand {
   pc::Machine m{vqbench::real_clock()};
-  std::vector<uint8_t> height, color, lookup, page, sky;
-  std::vector<uint16_t> randata;
-  Landscape() : height(65536), color(65536), lookup(65536), page(65536), randata(1024) {
+  Landscape() {
     pc::attach(&m);
     vq::modex(1);
-    sky = vqbench::read_data(vq::datafile::sky);
-    vq::precalc(lookup.data(), vq::copper_32);
-    vq::srand(1234);
-    vq::ra1 = randata.data();
-    vq::ra2 = vq::ra1 + 256;
-    vq::ra3 = vq::ra1 + 512;
-    vq::ra4 = vq::ra1 + 768;
-    for (uint16_t* ra : {vq::ra1, vq::ra2, vq::ra3, vq::ra4}) vq::makerand(ra);
-    for (int row = 0; row < 256; ++row) vq::makestrip(height.data(), int16_t(400 + row), 0.5f);
-    for (int row = 0; row < 256; ++row) vq::colorstrip(height.data(), color.data(), uint8_t(row));
-    vq::sseg = page.data();
-    vq::hseg = height.data();
-    vq::fseg = color.data();
-    vq::lseg = lookup.data();
+    rise(1234);
     vq::alti = 60;
   }
   ~Landscape() { pc::attach(nullptr); }
