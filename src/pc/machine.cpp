@@ -112,37 +112,35 @@ void Machine::vwrite_at_check_point(uint16_t off, uint8_t v) {
   vga_.write(off, v);
 }
 
-void Machine::vwrite_run(uint16_t off, const uint8_t* src, uint32_t n) {
+template <class One, class Bulk>
+void Machine::in_runs(uint64_t n, uint32_t cost, One one, Bulk bulk) {
   settle();
-  while (n) {
-    const uint32_t k = sched_.mem_runs_free(n, 1);
-    if (k == 0) {  // this byte brings the check point
-      vwrite(off++, *src++);
-      --n;
+  for (uint64_t i = 0; i < n;) {
+    const uint32_t k = sched_.mem_runs_free(uint32_t(std::min<uint64_t>(n - i, UINT32_MAX)), cost);
+    if (k == 0) {
+      one(i++);
       continue;
     }
-    sched_.charge_mem_bytes(k);
+    sched_.charge_mem_bytes(cost * k);
     flip_.drawn(k);
-    vga_.write_run(off, src, k);
-    off = uint16_t(off + k), src += k, n -= k;
+    bulk(i, k);
+    i += k;
   }
 }
 
+// Offsets wrap within the 64 KiB window: 16-bit sums of the 32-bit ones give them.
+void Machine::vwrite_run(uint16_t off, const uint8_t* src, uint32_t n) {
+  in_runs(
+      n, 1, [&](uint64_t i) { vwrite(uint16_t(off + i), src[i]); },
+      [&](uint64_t i, uint32_t k) { vga_.write_run(uint16_t(off + i), src + i, k); });
+}
+
 void Machine::vwrite_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t n) {
-  settle();
-  while (n) {
-    const uint32_t k = sched_.mem_runs_free(n, 1);
-    if (k == 0) {
-      vwrite(off, *src++);
-      off = uint16_t(off + stride);
-      --n;
-      continue;
-    }
-    sched_.charge_mem_bytes(k);
-    flip_.drawn(k);
-    vga_.write_strided(off, stride, src, k);
-    off = uint16_t(off + k * stride), src += k, n -= k;
-  }
+  in_runs(
+      n, 1, [&](uint64_t i) { vwrite(uint16_t(off + i * stride), src[i]); },
+      [&](uint64_t i, uint32_t k) {
+        vga_.write_strided(uint16_t(off + i * stride), stride, src + i, k);
+      });
 }
 
 void Machine::vwrite_columns(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
@@ -162,75 +160,55 @@ void Machine::vwrite_columns(uint16_t off, uint16_t stride, const uint8_t* src, 
   auto column = [&](uint32_t b, uint32_t r, uint32_t n) {
     for (; n; --n, ++r) vga_.write(at(b, r), src[r * width + b]);
   };
-  uint32_t col = 0, row = 0;
-  uint64_t left = uint64_t(width) * height;
-  while (left) {
-    uint32_t k = sched_.mem_runs_free(uint32_t(std::min<uint64_t>(left, UINT32_MAX)), 1);
-    if (k == 0) {  // this byte brings the check point
-      vwrite(at(col, row), src[row * width + col]);
-      --left;
-      if (++row == height) row = 0, ++col;
-      continue;
-    }
-    sched_.charge_mem_bytes(k);
-    flip_.drawn(k);
-    left -= k;
-    if (row) {
-      const uint32_t n = std::min(k, height - row);
-      column(col, row, n);
-      k -= n;
-      row += n;
-      if (row == height) row = 0, ++col;
-    }
-    if (const uint32_t whole = k / height) {
-      if (whole == width && stride == width) {
-        vga_.write_run(off, src, width * height);  // all of it, and no gaps
-      } else {
-        for (uint32_t r = 0; r < height; ++r)
-          vga_.write_run(at(col, r), src + r * width + col, whole);
-      }
-      col += whole;
-      k -= whole * height;
-    }
-    if (k) {
-      column(col, 0, k);
-      row = k;
-    }
-  }
+  in_runs(
+      uint64_t(width) * height, 1,
+      [&](uint64_t i) {
+        const uint32_t b = uint32_t(i / height), r = uint32_t(i % height);
+        vwrite(at(b, r), src[r * width + b]);
+      },
+      [&](uint64_t i, uint32_t k) {
+        uint32_t col = uint32_t(i / height), row = uint32_t(i % height);
+        if (row) {
+          const uint32_t n = std::min(k, height - row);
+          column(col, row, n);
+          k -= n;
+          ++col;
+        }
+        if (const uint32_t whole = k / height) {
+          if (whole == width && stride == width) {
+            vga_.write_run(off, src, width * height);  // all of it, and no gaps
+          } else {
+            for (uint32_t r = 0; r < height; ++r)
+              vga_.write_run(at(col, r), src + r * width + col, whole);
+          }
+          col += whole;
+          k -= whole * height;
+        }
+        if (k) column(col, 0, k);
+      });
 }
 
 void Machine::vwrite_rows(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
                           uint32_t height) {
   if (width == 1) return vwrite_strided(off, stride, src, height);
-  settle();
-  // Addresses wrap at 64 KiB, so 32-bit sums that wrap too give the same ones.
   auto at = [&](uint32_t r, uint32_t b) { return uint16_t(off + r * stride + b); };
-  uint32_t row = 0, col = 0;
-  uint64_t left = uint64_t(width) * height;
-  while (left) {
-    uint32_t k = sched_.mem_runs_free(uint32_t(std::min<uint64_t>(left, UINT32_MAX)), 1);
-    if (k == 0) {  // this byte brings the check point
-      vwrite(at(row, col), src[uint64_t(row) * width + col]);
-      --left;
-      if (++col == width) col = 0, ++row;
-      continue;
-    }
-    sched_.charge_mem_bytes(k);
-    flip_.drawn(k);
-    left -= k;
-    while (k) {
-      const uint32_t n = std::min(k, width - col);
-      const uint8_t* from = src + uint64_t(row) * width + col;
-      if (n < 16) {  // too short for the vector loops to pay for their call
-        for (uint32_t i = 0; i < n; ++i) vga_.write(at(row, col + i), from[i]);
-      } else {
-        vga_.write_run(at(row, col), from, n);
-      }
-      k -= n;
-      col += n;
-      if (col == width) col = 0, ++row;
-    }
-  }
+  in_runs(
+      uint64_t(width) * height, 1,
+      [&](uint64_t i) { vwrite(at(uint32_t(i / width), uint32_t(i % width)), src[i]); },
+      [&](uint64_t i, uint32_t k) {
+        uint32_t row = uint32_t(i / width), col = uint32_t(i % width);
+        while (k) {
+          const uint32_t n = std::min(k, width - col);
+          const uint8_t* from = src + uint64_t(row) * width + col;
+          if (n < 16) {  // too short for the vector loops to pay for their call
+            for (uint32_t j = 0; j < n; ++j) vga_.write(at(row, col + j), from[j]);
+          } else {
+            vga_.write_run(at(row, col), from, n);
+          }
+          k -= n;
+          col = 0, ++row;
+        }
+      });
 }
 
 void Machine::vwrite_rows_then_grant(uint16_t off, uint16_t stride, const uint8_t* src,
@@ -240,36 +218,20 @@ void Machine::vwrite_rows_then_grant(uint16_t off, uint16_t stride, const uint8_
 }
 
 void Machine::vfill(uint16_t off, uint8_t v, uint32_t n) {
-  settle();
-  while (n) {
-    const uint32_t k = sched_.mem_runs_free(n, 1);
-    if (k == 0) {
-      vwrite(off++, v);
-      --n;
-      continue;
-    }
-    sched_.charge_mem_bytes(k);
-    flip_.drawn(k);
-    vga_.fill_run(off, v, k);
-    off = uint16_t(off + k), n -= k;
-  }
+  in_runs(
+      n, 1, [&](uint64_t i) { vwrite(uint16_t(off + i), v); },
+      [&](uint64_t i, uint32_t k) { vga_.fill_run(uint16_t(off + i), v, k); });
 }
 
+// Each a read (loading the latches) and a write: two accesses.
 void Machine::vcopy(uint16_t src, uint16_t dst, uint32_t n) {
-  settle();
-  while (n) {
-    const uint32_t k = sched_.mem_runs_free(n, 2);
-    if (k == 0) {
-      const uint8_t v = vread(src++);
-      vwrite(dst++, v);
-      --n;
-      continue;
-    }
-    sched_.charge_mem_bytes(2 * k);
-    flip_.drawn(k);
-    vga_.copy_run(src, dst, k);
-    src = uint16_t(src + k), dst = uint16_t(dst + k), n -= k;
-  }
+  in_runs(
+      n, 2,
+      [&](uint64_t i) {
+        const uint8_t v = vread(uint16_t(src + i));
+        vwrite(uint16_t(dst + i), v);
+      },
+      [&](uint64_t i, uint32_t k) { vga_.copy_run(uint16_t(src + i), uint16_t(dst + i), k); });
 }
 
 FarAddr Machine::vector(uint8_t n) {

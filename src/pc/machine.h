@@ -195,6 +195,11 @@ class Machine : private Scheduler::Sink {
  private:
   void event(Scheduler::Event e, uint64_t te) override;
   [[gnu::noinline]] void vwrite_at_check_point(uint16_t off, uint8_t v);
+  // The accesses 0 .. n - 1 of a run in order, `cost` memory accesses each: `one(i)` makes
+  // access i as a single one (it brings a check point), `bulk(i, k)` the k from i on, which all
+  // go before the next check point and are charged here.
+  template <class One, class Bulk>
+  void in_runs(uint64_t n, uint32_t cost, One one, Bulk bulk);
   void settle_video_writes();
   void grant_video_writes();
   uint64_t unsettled_bytes() const;
