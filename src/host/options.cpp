@@ -1,5 +1,7 @@
 #include "host/options.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +11,9 @@
 #include "main/timeline.h"
 #include "pc/computer.h"
 
+#ifndef VQ_DEFAULT_DATA_DIR
+#define VQ_DEFAULT_DATA_DIR "data"
+#endif
 #ifndef VQ_VERSION
 #define VQ_VERSION "0.1.0"
 #endif
@@ -223,6 +228,13 @@ bool answered_help(const Options& o) {
   if (o.help) std::fputs(usage().c_str(), stdout);
   if (o.version && !o.help) std::printf("velvetquarry %s\n", VQ_VERSION);
   return o.help || o.version;
+}
+
+std::string data_folder(const Options& o) {
+  if (!o.data_dir.empty()) return o.data_dir;
+  struct stat st {};
+  if (stat(VQ_DEFAULT_DATA_DIR, &st) == 0 && S_ISDIR(st.st_mode)) return VQ_DEFAULT_DATA_DIR;
+  return ".";
 }
 
 pc::MachineConfig machine_config(const Options& o) {

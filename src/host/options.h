@@ -56,6 +56,10 @@ bool program_shows_speed(const std::vector<std::string>& program_args);
 // --help or --version: prints the usage or the version on standard output and returns true.
 bool answered_help(const Options& o);
 
+// The data folder: --data, else the build's data folder when there is one, else the current
+// folder.
+std::string data_folder(const Options& o);
+
 // The machine the options ask for: profile, memory, seed, the MIDI driver. Where its time
 // comes from and its data folder are the host's to set.
 pc::MachineConfig machine_config(const Options& o);

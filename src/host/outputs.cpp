@@ -1,43 +1,109 @@
 #include "host/outputs.h"
 
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <filesystem>
-#include <string_view>
-#include <vector>
+#include <cstdlib>
+
+#include "main/datafiles.h"
 
 namespace host {
 
 namespace {
-// A file that exists is known by its device and inode (links and other spellings alike);
-// one that does not yet by its absolute path, with the folders' links resolved.
-std::string identity(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0)
-    return "#" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
-  return ec ? path : p.lexically_normal().string();
+
+// Where a name leads: the file when it exists, and the folder and final name it is (or will
+// be) at once its links are followed, as an open for writing follows them.
+struct Place {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool located = false;
+  dev_t dir_dev = 0;
+  ino_t dir_ino = 0;
+  std::string name;
+
+  bool same(const Place& o) const {
+    return (exists && o.exists && dev == o.dev && ino == o.ino) ||
+           (located && o.located && dir_dev == o.dir_dev && dir_ino == o.dir_ino && name == o.name);
+  }
+};
+
+std::string folder_of(const std::string& p) {
+  const size_t slash = p.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : p.substr(0, slash);
 }
+
+Place place_of(std::string p) {
+  Place at;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  struct stat st {};
+  // A dangling link is followed to where the file would be made; a loop leads nowhere.
+  for (int hops = 0;; ++hops) {
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || hops == 40) break;
+    char to[PATH_MAX];
+    const ssize_t n = readlink(p.c_str(), to, sizeof to - 1);
+    if (n <= 0) break;
+    const std::string target(to, size_t(n));
+    p = target[0] == '/' ? target : folder_of(p) + "/" + target;
+  }
+  if (stat(p.c_str(), &st) == 0) {
+    at.exists = true;
+    at.dev = st.st_dev;
+    at.ino = st.st_ino;
+    if (char* real = realpath(p.c_str(), nullptr)) {
+      p = real;
+      std::free(real);
+    }
+  }
+  const size_t slash = p.find_last_of('/');
+  at.name = slash == std::string::npos ? p : p.substr(slash + 1);
+  if (at.name.empty() || at.name == "." || at.name == "..") return at;
+  if (stat(folder_of(p).c_str(), &st) == 0) {
+    at.located = true;
+    at.dir_dev = st.st_dev;
+    at.dir_ino = st.st_ino;
+  }
+  return at;
+}
+
 }  // namespace
 
-std::optional<std::string> colliding_outputs(const Options& o) {
+std::vector<Input> run_inputs(const std::string& data_dir, const std::string& soundfont) {
+  std::vector<Input> in;
+  for (const std::string& name : vq::data_file_names())
+    in.push_back({"the data file", data_dir + "/" + name});
+  if (!soundfont.empty()) in.push_back({"the SoundFont", soundfont});
+  return in;
+}
+
+std::optional<std::string> colliding_files(const Options& o, const std::vector<Input>& inputs) {
   struct Output {
     const char* option;
-    std::string path, id;
+    std::string path;
+    Place at;
+    bool picture = false;
   };
   std::vector<Output> outs;
-  const auto add = [&](const char* option, const std::string& path) {
-    if (!path.empty()) outs.push_back({option, path, identity(path)});
+  const auto add = [&](const char* option, const std::string& path, bool picture = false) {
+    if (!path.empty()) outs.push_back({option, path, place_of(path), picture});
   };
   add("--wav", o.wav);
   add("--trace", o.trace);
   add("--record", o.record);
-  for (const Shot& s : o.shots) add("--shot", s.path);
+  for (const Shot& s : o.shots) add(s.indexed ? "--picture" : "--shot", s.path, true);
+  for (const Input& in : inputs) {
+    const Place at = place_of(in.path);
+    for (const Output& out : outs)
+      if (out.at.same(at))
+        return std::string(out.option) + " names " + in.what + " " + in.path +
+               ", which the run reads (write the output elsewhere)";
+  }
   for (size_t i = 0; i < outs.size(); ++i)
     for (size_t j = 0; j < i; ++j)
-      // Two shots to one file: the later one is kept, as asked.
-      if (outs[i].id == outs[j].id && std::string_view(outs[i].option) != outs[j].option)
+      // Two pictures to one file: the later one is kept, as asked.
+      if (outs[i].at.same(outs[j].at) && !(outs[i].picture && outs[j].picture))
         return std::string(outs[j].option) + " and " + outs[i].option + " name the same file " +
                outs[i].path + " (give each its own)";
   return std::nullopt;

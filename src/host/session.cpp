@@ -1,6 +1,5 @@
 #include "host/session.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,20 +24,9 @@
 #include "main/timeline.h"
 #include "pc/computer.h"
 
-#ifndef VQ_DEFAULT_DATA_DIR
-#define VQ_DEFAULT_DATA_DIR "data"
-#endif
-
 namespace host {
 
 namespace {
-
-std::string resolve_data_dir(const Options& o) {
-  if (!o.data_dir.empty()) return o.data_dir;
-  struct stat st {};
-  if (stat(VQ_DEFAULT_DATA_DIR, &st) == 0 && S_ISDIR(st.st_mode)) return VQ_DEFAULT_DATA_DIR;
-  return ".";
-}
 
 // The window's keys, pause, close and scene steps, handed to the machine on its own thread at
 // each frame. A scene step starts the machine again, so the machine the keys go to changes.
@@ -151,7 +139,7 @@ int run_session(const Options& o) {
   pc::MachineConfig cfg = host::machine_config(o);
   pc::VirtualTime virtual_time(cfg.seed);
   cfg.time = (real && !o.start) ? static_cast<pc::TimeSource*>(&real_time) : &virtual_time;
-  cfg.data_dir = resolve_data_dir(o);
+  cfg.data_dir = data_folder(o);
 
   std::unique_ptr<Recorder> recorder;
   std::unique_ptr<Progress> progress;

@@ -12,6 +12,8 @@
 namespace vq {
 
 namespace {
+constexpr const char* kSong = "VELQUARY.200";
+
 // The morph's points: a count the scene can hold and every picture present.
 std::string morph_points(const std::vector<uint8_t>& b, uint64_t size) {
   const uint32_t ant = b[0], pix = uint32_t(b[1] | b[2] << 8);
@@ -137,7 +139,7 @@ std::string check_data(bool song) {
   }
   if (song) {
     // The song reader judges what the song holds; here only that it is there to be read.
-    const char* name = "VELQUARY.200";
+    const char* name = kSong;
     const std::string file = "velvetquarry: the song " + std::string(name) + " (played with -GUS)";
     const pc::DataFileInfo f = pc::query_data(name, 0);
     if (!f.found) return file + " is missing in '" + dir + "'.\n" + how;
@@ -145,6 +147,13 @@ std::string check_data(bool song) {
       return file + " in '" + dir + "' cannot be read: " + not_a_file(f.kind) + ".\n" + how;
   }
   return {};
+}
+
+std::vector<std::string> data_file_names() {
+  std::vector<std::string> names;
+  for (const datafile_S* d : datafile::all) names.push_back(d->name);
+  names.push_back(kSong);
+  return names;
 }
 
 }  // namespace vq

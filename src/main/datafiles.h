@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vq {
 
@@ -11,5 +12,8 @@ namespace vq {
 // Looks at the files through the attached machine's DOS, reading no more of each than its
 // checks need.
 std::string check_data(bool song);
+
+// The names of every file the program reads from its data folder, the song's too.
+std::vector<std::string> data_file_names();
 
 }  // namespace vq

@@ -18,6 +18,14 @@ using vqtest::CliResult;
 using vqtest::run_cli;
 using vqtest::TempDir;
 
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 uint32_t le32(const std::string& b, size_t at) {
   return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
          uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
@@ -107,6 +115,9 @@ TEST(Outputs, TwoOutputsOnOneFileAreRefused) {
     std::fclose(f);
   }
   std::filesystem::create_symlink(b, tmp.file("link"));
+  // Links that lead where a file will be made.
+  std::filesystem::create_symlink(a, tmp.file("dangling"));
+  std::filesystem::create_symlink("../a", tmp.file("d/up"));
   struct Case {
     std::vector<std::string> args;
     const char* first;
@@ -118,6 +129,10 @@ TEST(Outputs, TwoOutputsOnOneFileAreRefused) {
        "--trace",
        "--shot"},
       {{"--wav", tmp.file("link"), "--shot", "3:" + b}, "--wav", "--shot"},
+      {{"--wav", tmp.file("dangling"), "--trace", a}, "--wav", "--trace"},
+      {{"--trace", tmp.file("d/up"), "--picture", "2:" + tmp.file("dangling")},
+       "--trace",
+       "--picture"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"--headless", "-GUS", "--quit-after", "4"};
@@ -133,18 +148,58 @@ TEST(Outputs, TwoOutputsOnOneFileAreRefused) {
   }
 }
 
+// An output on a file the run reads would destroy it: refused before anything is written,
+// however it is reached (another spelling, a link to it or to its folder, a hard link, a
+// name not made yet where the program will look for it).
+TEST(Outputs, AnOutputOnAFileTheRunReadsIsRefused) {
+  namespace fs = std::filesystem;
+  TempDir tmp;
+  const std::string d = tmp.file("d"), sf = tmp.file("sf.sf2");
+  fs::copy(vqtest::data_dir(), d);
+  fs::remove(d + "/VELQUARY.022");
+  {
+    std::FILE* f = std::fopen(sf.c_str(), "wb");
+    std::fwrite("RIFF\0\0\0\0sfbk", 1, 12, f);
+    std::fclose(f);
+  }
+  fs::create_directory_symlink(d, tmp.file("dl"));
+  fs::create_symlink(d + "/VELQUARY.017", tmp.file("l17"));
+  fs::create_hard_link(d + "/VELQUARY.003", tmp.file("hard"));
+  const auto snapshot = [&] {
+    std::string all;
+    for (const std::string& f : entries(d)) all += f + vqtest::read_file(d + "/" + f);
+    return all + vqtest::read_file(sf);
+  };
+  const std::string before = snapshot();
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--soundfont", sf, "--wav", sf}, "--wav names the SoundFont " + sf},
+      {{"--shot", "1:" + d + "/VELQUARY.002"}, "--shot names the data file"},
+      {{"--trace", tmp.file("dl/VELQUARY.015")}, "--trace names the data file"},
+      {{"--wav", tmp.file("d/../d/VELQUARY.200")}, "--wav names the data file"},
+      {{"--picture", "2:" + tmp.file("hard")}, "--picture names the data file"},
+      {{"--record", tmp.file("l17")}, "--record names the data file"},
+      {{"--trace", tmp.file("dl/VELQUARY.022")}, "--trace names the data file"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--headless", "-GUS", "--quit-after", "4", "--data", d};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = run_cli(args);
+    EXPECT_EQ(r.status, 2) << c.says;
+    EXPECT_EQ(r.err.rfind("velvetquarry: " + c.says, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(snapshot() == before) << c.says;
+  }
+}
+
 TEST(Outputs, AShotThatCannotBeWrittenIsSaidInOneLine) {
   const CliResult r = run_cli({"--headless", "--shot", "1:/dev/full", "--quit-after", "3"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "velvetquarry: cannot write /dev/full\n");
-}
-
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A recording writes its output and nothing beside it: a link that happens to have the name
