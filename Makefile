@@ -85,9 +85,10 @@ web: data web-deps $(WEB)/npm/node_modules/.stamp
 	emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DVQ_WEB_DATA=$(abspath $(BUILD))/data $(WEB_CMAKE_FLAGS) >/dev/null
 	cmake --build $(WEB)/cmake -j $(JOBS)
-	cp src/web/index.html src/web/page.js src/web/audio.js src/web/synth.worklet.js $(WEB)/
-	cp $(WEB)/cmake/src/web/velvetquarry.js $(WEB)/cmake/src/web/velvetquarry.wasm \
-	  $(WEB)/cmake/src/web/velvetquarry.data $(WEB)/
+	cp src/web/index.html src/web/loader.js src/web/page.js src/web/audio.js \
+	  src/web/synth.worklet.js $(WEB)/
+	cd $(WEB)/cmake/src/web && cp velvetquarry.js velvetquarry.wasm velvetquarry-plain.js \
+	  velvetquarry-plain.wasm velvetquarry.data $(WEB_ABS)/
 	cp $(SYNTH)/externals/libfluidsynth-2.4.6.js $(WEB)/libfluidsynth.js
 	cp $(SYNTH)/externals/libfluidsynth-2.4.6-with-libsndfile.js \
 	  $(WEB)/libfluidsynth-with-libsndfile.js

@@ -30,7 +30,7 @@ try {
   line('page against native (goal <= 2)', (pageS / nativeS).toFixed(2) + 'x');
 
   // What the page downloads before the show, the SoundFont apart.
-  const files = ['index.html', 'page.js', 'audio.js', 'synth.worklet.js', 'velvetquarry.js',
+  const files = ['index.html', 'loader.js', 'page.js', 'audio.js', 'synth.worklet.js', 'velvetquarry.js',
                  'velvetquarry.wasm', 'velvetquarry.data', 'libfluidsynth.js',
                  'js-synthesizer.worklet.js'];
   let total = 0;

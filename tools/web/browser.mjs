@@ -33,9 +33,12 @@ export async function open(webDir) {
   return {browser, base, close};
 }
 
-// Opens the page with `args`; clicks the start overlay when the run waits for it.
-export async function runPage(b, args, {click = false, timeoutMs = 600000} = {}) {
+// Opens the page with `args`; clicks the start overlay when the run waits for it. `plain`:
+// the browser seems to have no WebAssembly SIMD (nothing validates), so the page loads its
+// plain build.
+export async function runPage(b, args, {click = false, timeoutMs = 600000, plain = false} = {}) {
   const page = await b.browser.newPage();
+  if (plain) await page.evaluateOnNewDocument(() => (WebAssembly.validate = () => false));
   await page.setViewport({width: 800, height: 700});
   const url = `${b.base}?args=${encodeURIComponent(args)}`;
   const t0 = Date.now();
@@ -52,6 +55,12 @@ export async function runPage(b, args, {click = false, timeoutMs = 600000} = {})
   const wallMs = Date.now() - t0;
   const output = await page.evaluate(() => window.velvetquarry.output());
   return {page, status, output, wallMs};
+}
+
+// The WebAssembly files the page fetched.
+export function wasmLoaded(page) {
+  return page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name)
+                                 .filter((n) => n.endsWith('.wasm')).map((n) => n.split('/').pop()));
 }
 
 // A file of the page's memory file system, as text.

@@ -6,7 +6,7 @@ import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
-import {open, readText, runNative, runPage} from './browser.mjs';
+import {open, readText, runNative, runPage, wasmLoaded} from './browser.mjs';
 import {pngPixels} from './pngpixels.mjs';
 
 const BUILD = process.env.VQ_BUILD || 'build';
@@ -19,19 +19,23 @@ after(async () => {
   rmSync(tmp, {recursive: true, force: true});
 });
 
+// Both builds of the machine: with SIMD where the browser has it, the plain one otherwise.
 test('the whole show on the virtual clock gives the native trace, byte for byte', async () => {
   const native = runNative(BUILD, ['--headless', '-GUS', '--trace', join(tmp, 'show.jsonl')]);
   assert.equal(native.status, 0, native.output);
-  const r = await runPage(b, '--headless -GUS --trace /show.jsonl');
-  assert.equal(r.status, 0, r.output);
-  assert.equal(r.output, native.output);
   const want = readFileSync(join(tmp, 'show.jsonl'), 'utf8');
-  const got = await readText(r.page, '/show.jsonl');
-  await r.page.close();
-  if (got !== want) {
-    const w = want.split('\n'), g = got.split('\n');
-    const i = w.findIndex((line, k) => line !== g[k]);
-    assert.fail(`the traces part at line ${i + 1}:\n native: ${w[i]}\n page:   ${g[i]}`);
+  for (const [plain, wasm] of [[false, 'velvetquarry.wasm'], [true, 'velvetquarry-plain.wasm']]) {
+    const r = await runPage(b, '--headless -GUS --trace /show.jsonl', {plain});
+    assert.equal(r.status, 0, r.output);
+    assert.deepEqual(await wasmLoaded(r.page), [wasm]);
+    assert.equal(r.output, native.output);
+    const got = await readText(r.page, '/show.jsonl');
+    await r.page.close();
+    if (got !== want) {
+      const w = want.split('\n'), g = got.split('\n');
+      const i = w.findIndex((line, k) => line !== g[k]);
+      assert.fail(`${wasm}: the traces part at line ${i + 1}:\n native: ${w[i]}\n page:   ${g[i]}`);
+    }
   }
 });
 
