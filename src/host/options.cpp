@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "host/keymap.h"
-#include "main/timeline.h"
+#include "machine/timeline.h"
 #include "pc/computer.h"
 
 #ifndef VQ_DEFAULT_DATA_DIR

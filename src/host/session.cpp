@@ -20,8 +20,8 @@
 #include "host/stats.h"
 #include "host/synth.h"
 #include "host/window.h"
+#include "machine/timeline.h"
 #include "main/program.h"
-#include "main/timeline.h"
 #include "pc/computer.h"
 
 namespace host {

@@ -3,13 +3,10 @@
 
 #include <cstdint>
 
-#include "pc/pit.h"
-
 namespace vq::timebase {
 
-constexpr uint32_t kPitHz = pc::kPitInputHz;  // the timer chip's input clock
-constexpr uint16_t kTickDivisor = 9944;       // channel 0 while the program runs (about 120 Hz)
-constexpr uint32_t kTickIntervalUs = 8334;    // the tick interrupt's nominal period
+constexpr uint16_t kTickDivisor = 9944;     // channel 0 while the program runs (about 120 Hz)
+constexpr uint32_t kTickIntervalUs = 8334;  // the tick interrupt's nominal period
 // Scene time units (nominal milliseconds) per tick interrupt.
 constexpr double kUnitsPerTick = 8.35708687636071;
 

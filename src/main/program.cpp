@@ -8,7 +8,7 @@
 #include "main/driver.h"
 #include "music/midihack.h"
 #include "music/midiout.h"
-#include "pc/machine.h"
+#include "pc/pc.h"
 #include "scenes/fractal/ifs.h"
 #include "scenes/voxel/voxel.h"
 #include "video/vx.h"

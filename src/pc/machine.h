@@ -30,12 +30,6 @@
 
 namespace pc {
 
-// Thrown at a check point when the run is ended from outside (window closed, time limit).
-struct RunEnded {};
-// Thrown by DOS exit; carries the program's exit status.
-struct ProgramExit {
-  int status;
-};
 // A fault of the emulated machine (a call to an address with no routine behind it).
 struct MachineFault {
   std::string what;

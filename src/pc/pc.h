@@ -177,6 +177,13 @@ void set_mode(uint8_t mode);
 // DOS program exit (function 4Ch): unwinds to the program's runner. Never returns.
 [[noreturn]] void dos_exit(int status);
 
+// What unwinds the program to its runner: DOS exit, with the program's exit status, and
+// the run ended from outside (window closed, time limit) at a check point.
+struct ProgramExit {
+  int status;
+};
+struct RunEnded {};
+
 // Text on standard output.
 void print(std::string_view text);
 void printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/png.h"
-#include "main/timeline.h"
+#include "machine/timeline.h"
 #include "support/fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "machine/helpers.h"
-#include "main/timeline.h"
+#include "machine/timeline.h"
 #include "scenes/fractal/ifs.h"
 #include "support/fixture.h"
 

@@ -6,8 +6,8 @@
 
 #include "machine/driverstate.h"
 #include "machine/tickint.h"
+#include "machine/timeline.h"
 #include "machine/timer.h"
-#include "main/timeline.h"
 #include "music/midihack.h"
 #include "music/midiout.h"
 #include "music/song_harness.h"

@@ -5,8 +5,8 @@
 
 #include "machine/driverstate.h"
 #include "machine/timebase.h"
+#include "machine/timeline.h"
 #include "machine/timer.h"
-#include "main/timeline.h"
 #include "pc/pc.h"
 #include "picture/picture_support.h"
 #include "scenes/picture/asmdune.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/png.h"
-#include "main/timeline.h"
+#include "machine/timeline.h"
 #include "show/show_runs.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "machine/driverstate.h"
 #include "machine/keyscan.h"
-#include "main/timeline.h"
+#include "machine/timeline.h"
 #include "scenes/terrain/model.h"
 #include "support/fixture.h"
 #include "video/xgraf.h"

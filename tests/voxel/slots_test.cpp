@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "machine/driverstate.h"
-#include "main/timeline.h"
+#include "machine/timeline.h"
 #include "scenes/voxel/eye.h"
 #include "scenes/voxel/voxel.h"
 #include "support/fixture.h"

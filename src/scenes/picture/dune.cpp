@@ -6,8 +6,8 @@
 #include "machine/driverstate.h"
 #include "machine/fmath.h"
 #include "machine/seg.h"
+#include "machine/timeline.h"
 #include "machine/timer.h"
-#include "main/timeline.h"
 #include "scenes/picture/asmdune.h"
 #include "video/xgraf.h"
 

@@ -7,8 +7,8 @@
 #include "machine/driverstate.h"
 #include "machine/fmath.h"
 #include "machine/keyscan.h"
+#include "machine/timeline.h"
 #include "machine/timer.h"
-#include "main/timeline.h"
 #include "scenes/terrain/model.h"
 #include "video/xgraf.h"
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <map>
 
-#include "main/timeline.h"
+#include "machine/timeline.h"
 #include "mkdata/music/score.h"
 #include "mkdata/music/smf.h"
 #include "mkdata/music/tickclock.h"
