@@ -1,24 +1,24 @@
 #include "pc/bios.h"
 
-#include "pc/machine.h"
+#include "pc/board.h"
 
 namespace pc {
 
 namespace {
 
-uint16_t rd16(Machine& m, uint32_t a) {
+uint16_t rd16(Board& m, uint32_t a) {
   return uint16_t(m.ram(a) | m.ram(a + 1) << 8);
 }
-void wr16(Machine& m, uint32_t a, uint16_t v) {
+void wr16(Board& m, uint32_t a, uint16_t v) {
   m.ram(a) = uint8_t(v & 0xFF);
   m.ram(a + 1) = uint8_t(v >> 8);
 }
 
-void blank_text(Machine& m) {
+void blank_text(Board& m) {
   for (uint32_t a = 0xB8000; a < 0xB8000 + 4000; a += 2) wr16(m, a, 0x0720);
 }
 
-void int8(Machine& m) {
+void int8(Board& m) {
   uint32_t c = uint32_t(rd16(m, kBda + 0x6C)) | uint32_t(rd16(m, kBda + 0x6E)) << 16;
   if (++c >= 0x1800B0) {  // midnight
     c = 0;
@@ -32,7 +32,7 @@ void int8(Machine& m) {
 }
 
 // Shift-state bits of 40:17 by make code; the E0h prefix marks the grey twins.
-void int9(Machine& m) {
+void int9(Board& m) {
   static const char kAscii[0x3A] = {0,   27,  '1', '2', '3',  '4', '5', '6',  '7', '8', '9', '0',
                                     '-', '=', 8,   9,   'q',  'w', 'e', 'r',  't', 'y', 'u', 'i',
                                     'o', 'p', '[', ']', 13,   0,   'a', 's',  'd', 'f', 'g', 'h',
@@ -91,7 +91,7 @@ void int9(Machine& m) {
   m.out8(0x20, 0x20);
 }
 
-void int10(Machine& m, Regs& r) {
+void int10(Board& m, Regs& r) {
   switch (r.ah()) {
     case 0x00:
       bios_set_mode(m, r.al() & 0x7F);
@@ -106,7 +106,7 @@ void int10(Machine& m, Regs& r) {
 
 }  // namespace
 
-void install_bios(Machine& m) {
+void install_bios(Board& m) {
   for (int n = 0; n < 256; ++n) m.set_vector(uint8_t(n), kBiosIret);
   for (int n = 0x78; n <= 0x7F; ++n) m.set_vector(uint8_t(n), FarAddr{0, 0});
   m.register_at(kBiosIret, [](Regs&) {});
@@ -126,7 +126,7 @@ void install_bios(Machine& m) {
   blank_text(m);
 }
 
-void bios_set_mode(Machine& m, uint8_t mode) {
+void bios_set_mode(Board& m, uint8_t mode) {
   m.note_activity();
   m.vga().load_mode(mode);
   const uint8_t known = mode == 0x13 ? 0x13 : 0x03;  // any other mode is taken as text

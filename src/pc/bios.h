@@ -9,7 +9,7 @@
 
 namespace pc {
 
-class Machine;
+class Board;
 
 constexpr FarAddr kBiosInt8{0xF000, 0xFEA5};
 constexpr FarAddr kBiosInt9{0xF000, 0xE987};
@@ -19,9 +19,9 @@ constexpr uint32_t kBda = 0x400;
 
 // Power-on: every vector to an IRET except the driver range 78h-7Fh (empty), the BIOS
 // routines at 8, 9 and 10h, the data area as after boot (text mode 3, Num Lock on).
-void install_bios(Machine& m);
+void install_bios(Board& m);
 
 // Int 10h function 00h: the VGA loads the mode's registers, memory and palette.
-void bios_set_mode(Machine& m, uint8_t mode);
+void bios_set_mode(Board& m, uint8_t mode);
 
 }  // namespace pc

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cerrno>
 
-#include "pc/machine.h"
+#include "pc/board.h"
 
 namespace pc {
 

@@ -11,13 +11,13 @@
 
 namespace pc {
 
-class Machine;
+class Board;
 
 constexpr FarAddr kDosInt21{0x0118, 0x1460};
 
 class Dos {
  public:
-  Dos(Machine& m, std::string data_dir) : m_(m), data_dir_(std::move(data_dir)) {}
+  Dos(Board& m, std::string data_dir) : m_(m), data_dir_(std::move(data_dir)) {}
   void install();
 
   // A data file by its DOS name, as given or in capitals; nullptr when there is none, the
@@ -37,7 +37,7 @@ class Dos {
   void int21(Regs& r);
   int open_data_fd(const char* name);
 
-  Machine& m_;
+  Board& m_;
   std::string data_dir_;
 };
 

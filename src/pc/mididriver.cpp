@@ -1,10 +1,10 @@
 #include "pc/mididriver.h"
 
-#include "pc/machine.h"
+#include "pc/board.h"
 
 namespace pc {
 
-void install_midi_driver(Machine& m) {
+void install_midi_driver(Board& m) {
   static const char kSig[] = "ULTRAMID";
   const uint32_t base = uint32_t(kMidiDriverSeg) << 4;
   for (uint32_t i = 0; i < 8; ++i) m.set_mem8(base + 0x103 + i, uint8_t(kSig[i]));

@@ -10,12 +10,12 @@
 
 namespace pc {
 
-class Machine;
+class Board;
 
 constexpr uint16_t kMidiDriverSeg = 0x0C40;
 constexpr uint8_t kMidiDriverVector = 0x7B;
 constexpr FarAddr kMidiDriverEntry{kMidiDriverSeg, 0x0120};
 
-void install_midi_driver(Machine& m);
+void install_midi_driver(Board& m);
 
 }  // namespace pc

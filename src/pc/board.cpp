@@ -1,0 +1,439 @@
+#include "pc/board.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pc {
+
+namespace {
+constexpr uint16_t kProgramCodeSeg = 0x1000;
+}  // namespace
+
+Board::Board(const MachineConfig& cfg)
+    : cfg_(cfg),
+      own_time_(cfg.seed),
+      mem_(1 << 20, 0),
+      sched_(cfg.time ? *cfg.time : own_time_, cfg.profile, pit_, kbc_),
+      heap_(uint64_t(cfg.memory_kb) * 1024) {
+  pic_.attach(bus_);
+  pit_.attach(bus_);
+  kbc_.attach(bus_);
+  vga_.attach(bus_);
+  pit_.on_program = [this] { sched_.recompute_limit(); };
+  vga_.hooks.before_crtc_write = [this](uint8_t index, uint8_t v) { before_crtc_write(index, v); };
+  vga_.hooks.before_status_read = [this] {
+    poll_point();
+    return now_ns();
+  };
+  vga_.hooks.unchained = [this] { trace_.mode_unchained(stamp()); };
+  vga_.hooks.timing_changed = [this] {
+    vga_.frame_origin_ps = now_ns() * 1000;
+    sched_.set_next_retrace((vga_.next_retrace_start(now_ns() * 1000 + 1) + 999) / 1000);
+    sched_.recompute_limit();
+  };
+}
+
+void Board::powered_on() {
+  vga_.take_timing_changed();
+  vga_.frame_origin_ps = 0;
+  sched_.set_next_retrace((vga_.next_retrace_start(0) + 999) / 1000);
+  sched_.recompute_limit();
+}
+
+Board::~Board() = default;
+
+void Board::video_timing_changed() {
+  settle();
+  if (vga_.take_timing_changed()) vga_.hooks.timing_changed();
+  sched_.recompute_limit();
+}
+
+// ---------------------------------------------------------------------------------------
+// Memory, vectors, routines
+
+uint8_t Board::mem8(uint32_t linear) {
+  settle();
+  linear &= 0xFFFFF;
+  if (linear >= 0xA0000 && linear < 0xB0000) return vread(uint16_t(linear - 0xA0000));
+  return mem_[linear];
+}
+
+void Board::set_mem8(uint32_t linear, uint8_t v) {
+  settle();
+  linear &= 0xFFFFF;
+  if (linear >= 0xA0000 && linear < 0xB0000) return vwrite(uint16_t(linear - 0xA0000), v);
+  ++activity_;
+  mem_[linear] = v;
+}
+
+void Board::vwrite_then_grant(uint16_t off, uint8_t v) {
+  vwrite(off, v);
+  if (!sched_.in_sync() && irq_depth_ == 0) grant_video_writes();
+}
+
+void Board::grant_video_writes() {
+  detail::VideoFast f;
+  bool chain4 = false;
+  if (!vga_.memory().latch_free(f.words, f.planes, chain4)) return;
+  if (!chain4)
+    f.kind =
+        f.planes == 0xFFFFFFFF ? detail::VideoFast::kAllPlanes : detail::VideoFast::kSomePlanes;
+  else if (f.planes == 0xFFFFFFFF)
+    f.kind = detail::VideoFast::kChain4;
+  else
+    return;
+  // The byte that reaches the check point is the machine's.
+  f.left = sched_.mem_runs_free(UINT32_MAX, 1);
+  granted_ = f.left;
+  detail::video_fast = f;
+}
+
+uint64_t Board::unsettled_bytes() const {
+  return granted_ ? uint64_t(granted_ - detail::video_fast.left) : 0;
+}
+
+void Board::settle_video_writes() {
+  const uint64_t used = unsettled_bytes();
+  granted_ = 0;
+  detail::video_fast.left = 0;
+  sched_.charge_mem_bytes(uint32_t(used));
+  flip_.drawn(used);
+}
+
+void Board::vwrite_at_check_point(uint16_t off, uint8_t v) {
+  sync();
+  flip_.drawn();
+  vga_.write(off, v);
+}
+
+template <class One, class Bulk>
+void Board::in_runs(uint64_t n, uint32_t cost, One one, Bulk bulk) {
+  settle();
+  for (uint64_t i = 0; i < n;) {
+    const uint32_t k = sched_.mem_runs_free(uint32_t(std::min<uint64_t>(n - i, UINT32_MAX)), cost);
+    if (k == 0) {
+      one(i++);
+      continue;
+    }
+    sched_.charge_mem_bytes(cost * k);
+    flip_.drawn(k);
+    bulk(i, k);
+    i += k;
+  }
+}
+
+// Offsets wrap within the 64 KiB window: 16-bit sums of the 32-bit ones give them.
+void Board::vwrite_run(uint16_t off, const uint8_t* src, uint32_t n) {
+  in_runs(
+      n, 1, [&](uint64_t i) { vwrite(uint16_t(off + i), src[i]); },
+      [&](uint64_t i, uint32_t k) { vga_.write_run(uint16_t(off + i), src + i, k); });
+}
+
+void Board::vwrite_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t n) {
+  in_runs(
+      n, 1, [&](uint64_t i) { vwrite(uint16_t(off + i * stride), src[i]); },
+      [&](uint64_t i, uint32_t k) {
+        vga_.write_strided(uint16_t(off + i * stride), stride, src + i, k);
+      });
+}
+
+void Board::vwrite_columns(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
+                           uint32_t height) {
+  settle();
+  if (stride < width || uint64_t(stride) * height > 65536) {
+    // Some address comes twice: only the order itself gives the right bytes.
+    for (uint32_t b = 0; b < width; ++b)
+      for (uint32_t r = 0; r < height; ++r)
+        vwrite(uint16_t(off + b + r * stride), src[r * width + b]);
+    return;
+  }
+  // Every byte has its own address, so only what lies before a check point must match the
+  // order by columns: the next k bytes are the rest of one column, whole columns, and the
+  // head of another.
+  auto at = [&](uint32_t b, uint32_t r) { return uint16_t(off + b + r * stride); };
+  auto column = [&](uint32_t b, uint32_t r, uint32_t n) {
+    for (; n; --n, ++r) vga_.write(at(b, r), src[r * width + b]);
+  };
+  in_runs(
+      uint64_t(width) * height, 1,
+      [&](uint64_t i) {
+        const uint32_t b = uint32_t(i / height), r = uint32_t(i % height);
+        vwrite(at(b, r), src[r * width + b]);
+      },
+      [&](uint64_t i, uint32_t k) {
+        uint32_t col = uint32_t(i / height), row = uint32_t(i % height);
+        if (row) {
+          const uint32_t n = std::min(k, height - row);
+          column(col, row, n);
+          k -= n;
+          ++col;
+        }
+        if (const uint32_t whole = k / height) {
+          if (whole == width && stride == width) {
+            vga_.write_run(off, src, width * height);  // all of it, and no gaps
+          } else {
+            for (uint32_t r = 0; r < height; ++r)
+              vga_.write_run(at(col, r), src + r * width + col, whole);
+          }
+          col += whole;
+          k -= whole * height;
+        }
+        if (k) column(col, 0, k);
+      });
+}
+
+void Board::vwrite_rows(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
+                        uint32_t height) {
+  if (width == 1) return vwrite_strided(off, stride, src, height);
+  auto at = [&](uint32_t r, uint32_t b) { return uint16_t(off + r * stride + b); };
+  in_runs(
+      uint64_t(width) * height, 1,
+      [&](uint64_t i) { vwrite(at(uint32_t(i / width), uint32_t(i % width)), src[i]); },
+      [&](uint64_t i, uint32_t k) {
+        uint32_t row = uint32_t(i / width), col = uint32_t(i % width);
+        while (k) {
+          const uint32_t n = std::min(k, width - col);
+          const uint8_t* from = src + uint64_t(row) * width + col;
+          if (n < 16) {  // too short for the vector loops to pay for their call
+            for (uint32_t j = 0; j < n; ++j) vga_.write(at(row, col + j), from[j]);
+          } else {
+            vga_.write_run(at(row, col), from, n);
+          }
+          k -= n;
+          col = 0, ++row;
+        }
+      });
+}
+
+void Board::vwrite_rows_then_grant(uint16_t off, uint16_t stride, const uint8_t* src,
+                                   uint32_t width, uint32_t height) {
+  vwrite_rows(off, stride, src, width, height);
+  if (!sched_.in_sync() && irq_depth_ == 0) grant_video_writes();
+}
+
+void Board::vfill(uint16_t off, uint8_t v, uint32_t n) {
+  in_runs(
+      n, 1, [&](uint64_t i) { vwrite(uint16_t(off + i), v); },
+      [&](uint64_t i, uint32_t k) { vga_.fill_run(uint16_t(off + i), v, k); });
+}
+
+// Each a read (loading the latches) and a write: two accesses.
+void Board::vcopy(uint16_t src, uint16_t dst, uint32_t n) {
+  in_runs(
+      n, 2,
+      [&](uint64_t i) {
+        const uint8_t v = vread(uint16_t(src + i));
+        vwrite(uint16_t(dst + i), v);
+      },
+      [&](uint64_t i, uint32_t k) { vga_.copy_run(uint16_t(src + i), uint16_t(dst + i), k); });
+}
+
+FarAddr Board::vector(uint8_t n) {
+  const uint32_t a = uint32_t(n) * 4;
+  return FarAddr{uint16_t(mem_[a + 2] | mem_[a + 3] << 8), uint16_t(mem_[a] | mem_[a + 1] << 8)};
+}
+
+void Board::set_vector(uint8_t n, FarAddr v) {
+  const uint32_t a = uint32_t(n) * 4;
+  mem_[a] = v.off & 0xFF;
+  mem_[a + 1] = v.off >> 8;
+  mem_[a + 2] = v.seg & 0xFF;
+  mem_[a + 3] = v.seg >> 8;
+}
+
+FarAddr Board::register_at(FarAddr a, Routine r) {
+  routines_[a.linear()] = std::move(r);
+  return a;
+}
+
+FarAddr Board::register_routine(Routine r) {
+  const FarAddr a{kProgramCodeSeg, next_routine_off_};
+  next_routine_off_ = uint16_t(next_routine_off_ + 0x10);
+  return register_at(a, std::move(r));
+}
+
+void Board::call_far(FarAddr a, Regs& r) {
+  settle();
+  auto it = routines_.find(a.linear());
+  if (it == routines_.end()) {
+    char b[64];
+    std::snprintf(b, sizeof b, "far call to %04X:%04X, where no routine is", a.seg, a.off);
+    throw MachineFault{b};
+  }
+  // Copy: the routine may replace itself (a handler that uninstalls).
+  Routine fn = it->second;
+  fn(r);
+}
+
+void Board::interrupt(uint8_t n, Regs& r) {
+  const bool saved = if_;
+  if_ = false;
+  call_far(vector(n), r);
+  if_ = saved;
+}
+
+// ---------------------------------------------------------------------------------------
+// Ports
+
+void Board::out8(uint16_t port, uint8_t v) {
+  settle();
+  sched_.charge_port();
+  sync();
+  ++activity_;
+  if (on_port_write) on_port_write(port, v);
+  bus_.out(port, v, now_ns());
+}
+
+uint8_t Board::in8(uint16_t port) {
+  settle();
+  sched_.charge_port();
+  sync();
+  return bus_.in(port, now_ns());
+}
+
+void Board::before_crtc_write(uint8_t index, uint8_t v) {
+  if (index != 0x0C && index != 0x0D) return;
+  if (!flip_.must_wait(index, vga_.crtc(index), v, irq_depth_ > 0)) return;
+  const uint64_t shown = frames_;
+  while (vga_.crtc_start() != vga_.latched_start() && frames_ == shown && !end_thrown_ &&
+         !end_.load()) {
+    sched_.advance_to(sched_.next_retrace(), *this);
+    check_end();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Events and interrupts
+
+void Board::event(Scheduler::Event e, uint64_t te) {
+  ++activity_;
+  sched_.reach(te);
+  switch (e) {
+    case Scheduler::Event::Retrace:
+      retrace(te);
+      return;
+    case Scheduler::Event::Tick:
+      pit_.tick();
+      pending_ticks_.push_back(te);
+      pic_.raise(0);
+      deliver_irqs();
+      return;
+    case Scheduler::Event::Key:
+      if (kbc_.arrive(te, (pic_.irr() | pic_.isr()) & 0x02)) {
+        key_time_ = te;
+        pic_.raise(1);
+        deliver_irqs();
+      }
+      return;
+  }
+}
+
+// At the start of vertical retrace the VGA takes the start address and the picture is
+// composed.
+void Board::retrace(uint64_t te) {
+  vga_.latch_start();
+  ++frames_;
+  const bool shown = on_frame && (!wants_picture || wants_picture());
+  if (shown || trace_.enabled()) {
+    vga_.compose_into(picture_);
+    const Picture& p = picture_;
+    if (trace_.enabled()) trace_.frame({te, song_units()}, p.start, p.rows, p.lines, p.hash());
+    if (shown) on_frame(p);
+  }
+  if (on_retrace) on_retrace();
+  sched_.set_next_retrace((vga_.next_retrace_start(te * 1000 + 1) + 999) / 1000);
+}
+
+void Board::deliver_irqs() {
+  while (if_) {
+    const int irq = pic_.next();
+    if (irq < 0) return;
+    uint64_t te = key_time_;
+    pic_.lower(irq);
+    if (irq == 0) {
+      te = pending_ticks_.front();
+      pending_ticks_.pop_front();
+      if (!pending_ticks_.empty()) pic_.raise(0);
+    }
+    pic_.begin(irq);
+    ++activity_;
+    // The handler sees the machine time at which its interrupt came due.
+    const uint64_t saved = sched_.enter_handler(te);
+    if_ = false;
+    ++irq_depth_;
+    Regs r;
+    try {
+      call_far(vector(uint8_t(8 + irq)), r);
+    } catch (...) {
+      --irq_depth_;
+      if_ = true;
+      sched_.leave_handler(saved, te);
+      throw;
+    }
+    --irq_depth_;
+    if_ = true;
+    sched_.leave_handler(saved, te);
+    if (irq == 0) {
+      if (auto song = song_units(); song && kbc_.release_song(*song, te)) sched_.recompute_limit();
+    }
+  }
+}
+
+void Board::sync() {
+  settle();
+  sched_.sync(*this);
+  check_end();
+}
+
+void Board::sti() {
+  settle();
+  if_ = true;
+  if (sched_.in_sync()) return;
+  sched_.exclusive([this] { deliver_irqs(); });
+  sync();
+}
+
+void Board::check_end() {
+  if (end_.load() && !end_thrown_ && irq_depth_ == 0 && !sched_.in_sync()) {
+    end_thrown_ = true;
+    throw RunEnded{};
+  }
+}
+
+void Board::poll_point() {
+  settle();
+  sync();
+  // Activity: the events, accesses and writes counted, and every byte drawn.
+  const uint64_t activity = activity_ + flip_.drawn_bytes();
+  if (activity == last_poll_activity_ && irq_depth_ == 0) {
+    const uint64_t now = now_ns();
+    uint64_t target = sched_.next_event_time();
+    const uint64_t status = (vga_.next_status_change(now * 1000) + 999) / 1000;
+    target = std::min(target, status);
+    if (target <= now) target = now + 1;
+    sched_.advance_to(target, *this);
+    check_end();
+  }
+  last_poll_activity_ = activity_ + flip_.drawn_bytes();
+}
+
+// ---------------------------------------------------------------------------------------
+// Host side
+
+void Board::post_key(uint8_t byte) {
+  settle();
+  kbc_.post(now_ns(), byte);
+  sched_.recompute_limit();
+}
+
+void Board::schedule_key(uint64_t t_ns, uint8_t byte) {
+  settle();
+  kbc_.schedule(t_ns, byte);
+  sched_.recompute_limit();
+}
+
+void Board::schedule_song_key(int64_t units, uint8_t byte) {
+  kbc_.schedule_song(units, byte);
+}
+
+}  // namespace pc
