@@ -2,7 +2,7 @@
 
 #include "machine/tickint.h"
 #include "machine/timer.h"
-#include "music/midiout.h"
+#include "music/midihack.h"
 #include "pc/pc.h"
 #include "scenes/fractal/ifs.h"
 #include "scenes/fractal/zoom.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "music/midihack.h"
+#include "music/messages.h"
 #include "pc/pc.h"
 
 namespace vq {

@@ -1,28 +1,18 @@
 #include "music/midihack.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "machine/tickint.h"
+#include "music/messages.h"
 #include "music/midiout.h"
 #include "music/ultramid.h"
 #include "pc/pc.h"
 
 namespace vq {
 
-MIDILIB* ml = nullptr;
-header_type header;
-int16_t not_done_playing = 1;
-
 namespace {
 
 std::FILE* fpIn = nullptr;
-
-void vmessage(const char* fmt, va_list ap) {
-  char buf[512];
-  if (std::vsnprintf(buf, sizeof buf, fmt, ap) == -1) return;
-  pc::printf("%s\n", buf);
-}
 
 int mygetc() {
   return std::fgetc(fpIn);
@@ -41,20 +31,6 @@ void myheader(int16_t format, int16_t ntrks, int16_t division) {
 }
 
 }  // namespace
-
-void midi_message(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  vmessage(fmt, ap);
-  va_end(ap);
-}
-
-void midi_error(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  vmessage(fmt, ap);
-  va_end(ap);
-}
 
 void midihack_reset() {
   ml = nullptr;

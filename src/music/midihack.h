@@ -1,25 +1,12 @@
-// Song start and stop, and the music subsystem's message lines.
+// Song start and stop: the song read whole, the driver prepared, the tick interrupt installed.
 #pragma once
-
-#include <cstdint>
 
 #include "music/midifile.h"
 
 namespace vq {
 
-struct header_type {
-  int16_t format = 0;
-  int16_t ntrks = 0;
-  int16_t division = 0;
-};
-
-extern MIDILIB* ml;
-extern header_type header;
-extern int16_t not_done_playing;
-
-// printf-style, one line on standard output each; neither ends the program.
-void midi_message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void midi_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void smidistart();  // load the song, prepare the driver, install the tick interrupt
+void smidireset();  // stop the song, remove the tick interrupt, free the song
 
 void init_funcs(MIDILIB* ml);
 

@@ -1,8 +1,10 @@
 #include "music/midiout.h"
 
-#include "music/midihack.h"
-
 namespace vq {
+
+MIDILIB* ml = nullptr;
+header_type header;
+int16_t not_done_playing = 1;
 
 const int16_t chantype[16] = {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 1, 1, 2, 0};
 

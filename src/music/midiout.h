@@ -7,9 +7,19 @@
 
 namespace vq {
 
-void smidistart();  // load the song, prepare the driver, install the tick interrupt
-void smidireset();  // stop the song, remove the tick interrupt, free the song
-void smidigo();     // send the events that are due (from the tick interrupt)
+struct header_type {
+  int16_t format = 0;
+  int16_t ntrks = 0;
+  int16_t division = 0;
+};
+
+// The song being played: its record (null while none is loaded), the file's header, and
+// whether any track has events left.
+extern MIDILIB* ml;
+extern header_type header;
+extern int16_t not_done_playing;
+
+void smidigo();  // send the events that are due (from the tick interrupt)
 
 // Data bytes of a channel message by the status's high nibble; 0 for other statuses.
 extern const int16_t chantype[16];

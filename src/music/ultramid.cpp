@@ -1,6 +1,6 @@
 #include "music/ultramid.h"
 
-#include "music/midihack.h"
+#include "music/messages.h"
 
 namespace vq {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "machine/driverstate.h"
-#include "music/midiout.h"
+#include "music/midihack.h"
 #include "picture/picture_support.h"
 #include "scenes/fractal/zoom.h"
 #include "scenes/voxel/copper.h"
