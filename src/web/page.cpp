@@ -29,6 +29,20 @@ EM_JS(void, vq_js_retrace, (double now_ns), {
 EM_JS(void, vq_js_exited, (int status, int natural), {
   Module.vqPage.exited(status, !!natural);
 });
+EM_JS(int, vq_js_take_request, (char* out, int max), {
+  const r = Module.vqPage.takeRequest ? Module.vqPage.takeRequest() : null;
+  if (r === null || r === undefined) return -1;
+  return stringToUTF8(String(r), out, max);
+});
+EM_JS(void, vq_js_song_time, (double seconds), {
+  if (Module.vqPage.songTime) Module.vqPage.songTime(seconds);
+});
+EM_JS(void, vq_js_scene, (const char* name, int begin), {
+  if (Module.vqPage.scene) Module.vqPage.scene(UTF8ToString(name), !!begin);
+});
+EM_JS(void, vq_js_seeking, (const char* label), {
+  if (Module.vqPage.seeking) Module.vqPage.seeking(label ? UTF8ToString(label) : null);
+});
 // clang-format on
 
 namespace web::page {
@@ -82,6 +96,25 @@ void retrace(uint64_t now_ns) {
 
 void exited(int status, bool natural) {
   vq_js_exited(status, natural);
+}
+
+std::optional<std::string> take_request() {
+  char buf[64];
+  const int n = vq_js_take_request(buf, sizeof buf);
+  if (n < 0) return std::nullopt;
+  return std::string(buf, size_t(n));
+}
+
+void song_time(double seconds) {
+  vq_js_song_time(seconds);
+}
+
+void scene(const std::string& name, bool begin) {
+  vq_js_scene(name.c_str(), begin);
+}
+
+void seeking(const std::optional<std::string>& label) {
+  vq_js_seeking(label ? label->c_str() : nullptr);
 }
 
 }  // namespace web::page

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,36 @@ void unmute(uint64_t t_ns);
 void retrace(uint64_t now_ns);
 // The run is over with `status`; the sound rings out (`natural`) or fades.
 void exited(int status, bool natural);
+
+// The page as a player. The script queues what the viewer asks for; the machine polls it.
+//
+// Module.vqPage.takeRequest() -> null or a string, polled at each retrace (and while the
+//   run waits after its end): a scene's name (morph, eye, flamscrl, zoom, voxel, ifs, dune,
+//   surface), song seconds as text ("95.5"), "+1" or "-1" (the next or the previous scene),
+//   or "replay" (the program again from its start). Anything else is ignored.
+// Module.vqPage.songTime(seconds) at each retrace: the song clock, -1 before it starts.
+// Module.vqPage.scene(name, begin) where each scene begins (true) and ends (false), on the
+//   machine that runs, also during a seek.
+// Module.vqPage.seeking(label) when a seek begins (label: "zoom", "95.5", "replay"), and
+//   seeking(null) once it has arrived and the real clock goes on. In between no picture is
+//   shown (the page holds or dims the last one) and no note sounds: the sound stops at once
+//   at seeking(label). The program starts again on a new machine, whose times begin at 0:
+//   midi() calls go on (they set up the channels, notes dropped) and unmute(t) follows the
+//   arrival at the new machine's time t, as after a fast start (--start).
+// After the program's end on the real clock the run reports exited(status, natural) and
+//   then waits, yielding to the browser, for a request: a seek or "replay" starts the
+//   program again there (seeking(label) ... seeking(null) as above). A headless run ends.
+//
+// Where the scenes begin on the default machine (vlb), for marks set up ahead, in song
+// seconds: morph 0, eye 21.026, flamscrl 47.769, zoom 63.405, voxel 120.977, ifs 201.104,
+// dune 245.506, surface 290.015; the show ends at 326.227. Other machines differ a little;
+// scene() says where they are.
+//
+// A request, or nothing (polled at each retrace).
+std::optional<std::string> take_request();
+void song_time(double seconds);
+void scene(const std::string& name, bool begin);
+// A seek to `label` begins, or (nullopt) has arrived.
+void seeking(const std::optional<std::string>& label);
 
 }  // namespace web::page
