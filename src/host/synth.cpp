@@ -18,6 +18,23 @@ bool is_file(const std::string& p) {
 
 void quiet_log(int, const char*, void*) {}
 
+// The mix. FluidSynth's chorus sends its voices to the two sides in opposite phase, and
+// FluidR3's instruments send much of their sound to it (the song's CC93 adds little to that):
+// at FluidSynth's own level (2) the chorus stood 9 dB above the dry sound and a mono fold-down
+// lost 8.6 dB. At a tenth of that and a shallower sweep it thickens the pads some 11 dB under
+// the dry sound, and the reverb is a larger, darker and narrower room. The gain brings the level
+// back where it was (-21.6 dBFS RMS over the song, peaks at -1.6 dBFS). `build/wavstat` prints the
+// figures.
+struct MixSetting {
+  const char* name;
+  double value;
+};
+constexpr MixSetting kMix[] = {
+    {"synth.gain", 0.72},        {"synth.chorus.level", 0.2},     {"synth.chorus.depth", 5},
+    {"synth.reverb.level", 1.0}, {"synth.reverb.room-size", 0.6}, {"synth.reverb.damp", 0.4},
+    {"synth.reverb.width", 0.4},
+};
+
 int data_bytes(uint8_t status) {
   switch (status & 0xF0) {
     case 0xC0:
@@ -61,8 +78,8 @@ bool Synth::Group::load(const std::string& soundfont) {
   // Each group renders on one thread at a time: no worker threads, no locking.
   fluid_settings_setint(settings, "synth.cpu-cores", 1);
   fluid_settings_setint(settings, "synth.threadsafe-api", 0);
-  fluid_settings_setnum(settings, "synth.gain", 0.26);
   fluid_settings_setint(settings, "synth.polyphony", 128);
+  for (const MixSetting& m : kMix) fluid_settings_setnum(settings, m.name, m.value);
   synth = new_fluid_synth(settings);
   return synth && fluid_synth_sfload(synth, soundfont.c_str(), 1) != FLUID_FAILED;
 }

@@ -34,7 +34,7 @@ bool looks_like_soundfont(const std::string& path, std::string& err);
 // the same order, so the samples are the same on every run however the threads are scheduled.
 // Every group knows every channel's settings; a note plays in its key's group. The effects are
 // linear, so the groups' reverb and chorus add up to about those of one synthesizer (the
-// song's WAV differs from one synthesizer's by 41 dB below the music).
+// song's WAV differs from one synthesizer's by 49 dB below the music).
 class Synth {
  public:
   static constexpr int kGroups = 4;

@@ -12,6 +12,7 @@
 #include "host/png.h"
 #include "machine/timeline.h"
 #include "show/show_runs.h"
+#include "wavstat/stereo.h"
 
 namespace {
 
@@ -180,6 +181,25 @@ TEST(WholeShow, TheSongEndsWithTheShow) {
   const int tail = peak(reset_s - 0.2, reset_s);
   EXPECT_GT(chord, 4000);
   EXPECT_LT(tail, chord / 50) << "the chord still rings at the reset";
+}
+
+// The song as a listener meets it: about as loud as it was mixed, unclipped, and whole in mono
+// (a phone, a laptop's speaker), over the song and in the second that loses most.
+TEST(WholeShow, TheMixHoldsInMono) {
+  std::vector<int16_t> s;
+  int rate = 0;
+  std::string err;
+  ASSERT_TRUE(wavstat::read_wav(vqtest::show::whole().file("show.wav"), s, rate, err)) << err;
+  const wavstat::Report r = wavstat::measure(s.data(), s.size() / 2, rate);
+  ASSERT_GE(r.worst, 0);
+  const wavstat::Sums& worst = r.seconds[size_t(r.worst)];
+  EXPECT_NEAR(r.whole.level_db(), -21.6, 1.5);
+  EXPECT_LT(r.whole.peak_db(), -0.5);
+  for (const auto& [what, x] :
+       {std::pair{"the song", &r.whole}, std::pair{"its worst second", &worst}}) {
+    EXPECT_GE(x->correlation(), 0.2) << what << " (at " << r.worst << " s)";
+    EXPECT_GE(x->mono_db(), -3.0) << what << " (at " << r.worst << " s)";
+  }
 }
 
 // A shot as emulated pixels: the PNG is the picture at 4:3 in whole blocks.
