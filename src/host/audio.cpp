@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "host/player.h"
 #include "host/renderer.h"
@@ -27,8 +28,8 @@ std::unique_ptr<Audio> Audio::open(const Config& c, std::string& err) {
 
 bool Audio::prepare(std::string& err) {
   if (cfg_.stream_fd >= 0) stream_.open_raw(cfg_.stream_fd);
-  if (!cfg_.wav.empty() && !wav_.open(cfg_.wav, kSampleRate)) {
-    err = "cannot write the audio file " + cfg_.wav;
+  if (!cfg_.wav.empty() && !wav_.open(cfg_.wav, kSampleRate, cfg_.endless)) {
+    err = "cannot write the audio file " + cfg_.wav + " (" + std::strerror(wav_.error()) + ")";
     return false;
   }
   if (!cfg_.soundfont.empty()) {

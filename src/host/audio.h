@@ -24,6 +24,7 @@ class Audio {
     bool device = false;    // play on the SDL audio device
     bool muted = false;     // silent until unmute()
     int stream_fd = -1;     // also bare samples to this descriptor, which it owns (-1: none)
+    bool endless = false;   // the run has no end of its own: the WAV may outgrow 4 GiB
   };
   // The device player when a device is asked for and opens (or nothing else is wanted), else
   // the WAV renderer. nullptr with `err` set when the WAV file cannot be written or the
@@ -50,6 +51,8 @@ class Audio {
   virtual bool finish(uint64_t t_ns, bool natural_end, bool cut = false) = 0;
   // A write to one of the outputs has failed.
   virtual bool failed() const = 0;
+  // The errno of the WAV file's failed write (0: none).
+  int wav_error() const { return wav_.error(); }
   virtual bool has_device() const { return false; }
   // The device falls silent while `clock` is paused, so that held notes freeze with the
   // machine.

@@ -13,7 +13,7 @@ namespace host {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 std::atomic<int> g_signal{0};
 int g_pipe[2] = {-1, -1};
@@ -43,7 +43,10 @@ void remove_leftover() {
 
 // Only async-signal-safe work here (an atomic exchange, a write to the pipe): the watchdog
 // thread asks the watched computer to end.
-extern "C" void on_signal(int sig) {
+extern "C" void on_signal(int sig, siginfo_t* info, void*) {
+  // The process's own write to a pipe nobody reads fails with EPIPE, and that is its error; a
+  // SIGPIPE sent from outside ends the run as the others do.
+  if (sig == SIGPIPE && (!info || info->si_code > 0 || info->si_pid == getpid())) return;
   if (g_signal.exchange(sig) != 0) end_now(sig);
   const char b = 's';
   [[maybe_unused]] const ssize_t n = write(g_pipe[1], &b, 1);
@@ -78,9 +81,9 @@ Ending::Ending() {
   if (pipe(g_pipe) != 0) g_pipe[0] = g_pipe[1] = -1;
   g_watchdog = std::thread(watchdog);
   struct sigaction sa {};
-  sa.sa_handler = on_signal;
+  sa.sa_sigaction = on_signal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
+  sa.sa_flags = SA_RESTART | SA_SIGINFO;
   for (int s : kSignals) sigaction(s, &sa, nullptr);
 }
 

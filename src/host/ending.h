@@ -1,7 +1,7 @@
-// How a run ends from outside: Ctrl+C, SIGTERM and SIGHUP. The first signal asks the machine
-// to end (its exit path runs, files are finished); if the run has not ended a second later,
-// or on a second signal, the process ends at once. Either way the exit status is 128 + the
-// signal's number.
+// How a run ends from outside: Ctrl+C, SIGTERM, SIGHUP and a SIGPIPE sent to it. The first
+// signal asks the machine to end (its exit path runs, files are finished); if the run has not
+// ended a second later, or on a second signal, the process ends at once. Either way the exit
+// status is 128 + the signal's number.
 #pragma once
 
 #include <string>

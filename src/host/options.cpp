@@ -118,6 +118,12 @@ bool program_plays_song(const std::vector<std::string>& program_args) {
   return false;
 }
 
+bool program_loops(const std::vector<std::string>& program_args) {
+  for (const std::string& a : program_args)
+    if (as_program_reads(a) == "-L" || as_program_reads(a) == "-LOOP") return true;
+  return false;
+}
+
 std::optional<std::string> parse_options(const std::vector<std::string>& args, Options& o) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string a = args[i];

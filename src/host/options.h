@@ -52,6 +52,8 @@ std::string usage();
 // play its song (-GUS, and no speed switch, which ends the run before the song).
 bool program_plays_song(const std::vector<std::string>& program_args);
 bool program_shows_speed(const std::vector<std::string>& program_args);
+// Whether it repeats the show forever (-L, -LOOP).
+bool program_loops(const std::vector<std::string>& program_args);
 
 // --help or --version: prints the usage or the version on standard output and returns true.
 bool answered_help(const Options& o);

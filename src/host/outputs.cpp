@@ -1,11 +1,10 @@
 #include "host/outputs.h"
 
-#include <limits.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
+#include "host/wholefile.h"
 #include "main/datafiles.h"
 
 namespace host {
@@ -29,25 +28,12 @@ struct Place {
   }
 };
 
-std::string folder_of(const std::string& p) {
-  const size_t slash = p.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : p.substr(0, slash);
-}
-
 Place place_of(std::string p) {
   Place at;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
+  // A dangling link is followed to where the file would be made.
+  p = follow_links(p);
   struct stat st {};
-  // A dangling link is followed to where the file would be made; a loop leads nowhere.
-  for (int hops = 0;; ++hops) {
-    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || hops == 40) break;
-    char to[PATH_MAX];
-    const ssize_t n = readlink(p.c_str(), to, sizeof to - 1);
-    if (n <= 0) break;
-    const std::string target(to, size_t(n));
-    p = target[0] == '/' ? target : folder_of(p) + "/" + target;
-  }
   if (stat(p.c_str(), &st) == 0) {
     at.exists = true;
     at.dev = st.st_dev;

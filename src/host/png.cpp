@@ -3,8 +3,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "host/wholefile.h"
 
 namespace host {
 
@@ -15,24 +18,39 @@ namespace {
 }
 void png_quiet(png_structp, png_const_charp) {}
 
-// Writes `path` with libpng quiet: `rows` sets the header and writes the rows. False when the
-// file cannot be opened or libpng fails on the way.
+// What libpng writes goes to `f`; the first write that fails keeps its errno.
+struct Sink {
+  std::FILE* f;
+  int error = 0;
+};
+void png_put(png_structp png, png_bytep data, size_t n) {
+  auto* s = static_cast<Sink*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, n, s->f) != n) {
+    s->error = errno ? errno : EIO;
+    png_longjmp(png, 1);
+  }
+}
+void png_flush(png_structp) {}
+
+// Writes `path` whole or not at all, libpng quiet: `rows` sets the header and writes the
+// rows. False with errno set when the file cannot be made or written.
 template <class Rows>
 bool write_file(const std::string& path, Rows rows) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
+  WholeFile out;
+  if (!out.open(path)) return false;
+  Sink sink{out.file()};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
+    errno = sink.error ? sink.error : ENOMEM;
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, &sink, png_put, png_flush);
   rows(png, info);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return out.commit();
 }
 
 }  // namespace

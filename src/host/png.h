@@ -14,6 +14,8 @@ struct Image {
   std::vector<uint8_t> rgb;  // width * height * 3
 };
 
+// Each written whole or not at all (a file is replaced only once the new one is complete);
+// false with errno set when it cannot be.
 bool write_png(const std::string& path, const Image& img);
 bool read_png(const std::string& path, Image& img);
 

@@ -109,7 +109,11 @@ std::string folder_of(const std::string& out) {
 }  // namespace
 
 std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, std::string& err) {
-  std::signal(SIGPIPE, SIG_IGN);
+  // A write to an ffmpeg that has ended fails rather than ending the process (a run's ending
+  // sees to that already, and takes a SIGPIPE from outside as an end).
+  struct sigaction was {};
+  if (sigaction(SIGPIPE, nullptr, &was) == 0 && was.sa_handler == SIG_DFL)
+    std::signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<Recorder> r(new Recorder());
   if (scale <= 0) scale = kDefaultScale;
   r->width_ = 320 * scale;

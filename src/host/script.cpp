@@ -1,7 +1,9 @@
 #include "host/script.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "host/keymap.h"
 #include "host/png.h"
@@ -39,7 +41,8 @@ bool Shots::take(const pc::Computer& c, const pc::Picture& p) {
     done_[i] = true;
     const Shot& s = shots_[i];
     if (!(s.indexed ? write_indexed_png(s.path, indexed(p)) : write_png(s.path, as_shown(p)))) {
-      std::fprintf(stderr, "velvetquarry: cannot write %s\n", s.path.c_str());
+      std::fprintf(stderr, "velvetquarry: cannot write %s (%s)\n", s.path.c_str(),
+                   std::strerror(errno));
       return false;
     }
   }

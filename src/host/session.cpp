@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,7 @@
 #include "host/record.h"
 #include "host/script.h"
 #include "host/stats.h"
+#include "host/stdout.h"
 #include "host/synth.h"
 #include "host/window.h"
 #include "machine/timeline.h"
@@ -124,7 +127,7 @@ struct Sinks : pc::HostSinks {
   }
   void text(std::string_view s) override {
     if (before_text) before_text();
-    pc::HostSinks::text(s);
+    put_stdout(s);
   }
 };
 
@@ -177,7 +180,8 @@ int run_session(const Options& o) {
     ~Unwatch() { e.watch(nullptr); }
   } unwatch{ending};
   if (!o.trace.empty() && !computer->trace_to(o.trace)) {
-    std::fprintf(stderr, "velvetquarry: cannot write the trace file %s\n", o.trace.c_str());
+    std::fprintf(stderr, "velvetquarry: cannot write the trace file %s (%s)\n", o.trace.c_str(),
+                 std::strerror(errno));
     return 2;
   }
   // Sound: on the device in real time, or rendered in step with the virtual clock into the
@@ -187,7 +191,7 @@ int run_session(const Options& o) {
   if (window || !wav.empty() || recorder) {
     std::string err;
     audio = Audio::open({o.soundfont, wav, window && real, o.start.has_value(),
-                         recorder ? recorder->take_sound_fd() : -1},
+                         recorder ? recorder->take_sound_fd() : -1, program_loops(o.program_args)},
                         err);
     if (!audio) {
       std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
@@ -280,7 +284,7 @@ int run_session(const Options& o) {
 
   int status = 0;
   std::string fault;
-  bool trace_failed = false;
+  int trace_error = 0;  // the first machine's trace could not be finished
   auto program = [&] {
     // The host clock reads machine time from the moment the machine starts running, not
     // from before the window and the sound were set up.
@@ -293,7 +297,7 @@ int run_session(const Options& o) {
       if (heading_for < 0 || !fault.empty() || controls.closed() || Ending::signal_number()) break;
       // Power on again and run on the virtual clock, out of sight and unheard, up to the
       // scene's start; the trace is the first machine's alone.
-      if (!computer->finish_trace()) trace_failed = true;
+      if (!computer->finish_trace()) trace_error = computer->trace_error();
       controls.attach(nullptr);
       ending.watch(nullptr);
       if (audio) audio->mute(computer->now_ns());
@@ -315,11 +319,13 @@ int run_session(const Options& o) {
     ending.run_ended();
     const bool natural = !computer->end_requested();
     if (audio && !audio->finish(computer->now_ns(), natural, Ending::signal_number() != 0)) {
-      std::fprintf(stderr, "velvetquarry: cannot write the audio file %s\n", wav.c_str());
+      std::fprintf(stderr, "velvetquarry: cannot write the audio file %s (%s)\n", wav.c_str(),
+                   std::strerror(audio->wav_error()));
       host_status = 2;
     }
-    if (!computer->finish_trace() || trace_failed) {
-      std::fprintf(stderr, "velvetquarry: cannot write the trace file %s\n", o.trace.c_str());
+    if (!computer->finish_trace() || trace_error) {
+      std::fprintf(stderr, "velvetquarry: cannot write the trace file %s (%s)\n", o.trace.c_str(),
+                   std::strerror(trace_error ? trace_error : computer->trace_error()));
       host_status = 2;
     }
     if (recorder) {

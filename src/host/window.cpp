@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -161,7 +162,7 @@ void Window::screenshot() {
     if (write_png(name, as_shown(shown_)))
       std::fprintf(stderr, "velvetquarry: screenshot saved as %s\n", name);
     else
-      std::fprintf(stderr, "velvetquarry: cannot write %s\n", name);
+      std::fprintf(stderr, "velvetquarry: cannot write %s (%s)\n", name, std::strerror(errno));
     return;
   }
 }

@@ -90,6 +90,10 @@ bool Computer::trace_failed() const {
   return m_->trace().failed();
 }
 
+int Computer::trace_error() const {
+  return m_->trace().error();
+}
+
 bool Computer::finish_trace() {
   return m_->trace().close();
 }

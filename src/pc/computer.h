@@ -97,6 +97,8 @@ class Computer {
   uint64_t frame_period_ns() const;
   // A trace line could not be written (a full disk); nothing more is.
   bool trace_failed() const;
+  // The errno of the trace's write that failed, or of its open (0: none).
+  int trace_error() const;
 
   // --- after the run ------------------------------------------------------------------
   // Finishes the trace; false when it could not be written whole.

@@ -59,11 +59,15 @@ bool Trace::open(const std::string& path) {
   close();
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   failed_ = false;
+  error_ = fd_ < 0 ? errno : 0;
   return fd_ >= 0;
 }
 
 bool Trace::close() {
-  if (fd_ >= 0 && ::close(fd_) != 0) failed_ = true;
+  if (fd_ >= 0 && ::close(fd_) != 0 && !failed_) {
+    failed_ = true;
+    error_ = errno;
+  }
   fd_ = -1;
   return !failed_;
 }
@@ -88,6 +92,7 @@ void Trace::event(Stamp s, const char* ev, std::string_view fields) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failed_ = true;
+      error_ = n < 0 ? errno : ENOSPC;
       const off_t end = lseek(fd_, 0, SEEK_CUR);
       if (done && end >= off_t(done)) {
         [[maybe_unused]] const int r = ftruncate(fd_, end - off_t(done));

@@ -26,6 +26,8 @@ class Trace {
   // A line could not be written whole (a full disk): the file ends with the line before it,
   // and nothing more is written.
   bool failed() const { return failed_; }
+  // The errno of the write that failed (0: none).
+  int error() const { return error_; }
   // False when a line could not be written.
   bool close();
 
@@ -44,6 +46,7 @@ class Trace {
 
   int fd_ = -1;
   bool failed_ = false;
+  int error_ = 0;
   std::string line_;
 };
 

@@ -127,6 +127,22 @@ TEST(Cli, TooLittleMemoryEndsWithTheMessageAndStatus1) {
   EXPECT_EQ(evs.back().field("status"), "1");
 }
 
+// Text that cannot reach standard output (a full disk) is a host error, said with its reason.
+TEST(Cli, StandardOutputThatCannotBeWrittenEndsWithStatus2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"}, {"--version"}, {"--headless", "-S"}, {"--headless", "-GUS", "--quit-after", "1"}};
+  for (const std::vector<std::string>& c : cases) {
+    std::vector<std::string> sh{"-c", "exec \"$@\" >/dev/full", "sh",
+                                vqtest::binary("velvetquarry")};
+    sh.insert(sh.end(), c.begin(), c.end());
+    const auto r = run_cli(sh, "/bin/sh");
+    EXPECT_EQ(r.status, 2) << c[0] << " " << c.back();
+    EXPECT_NE(r.err.find("velvetquarry: cannot write standard output (No space left on device)\n"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
 TEST(Cli, WithoutADisplayTheWindowedRunSaysWhatToUse) {
   for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(v);
   const auto r = run_cli({});

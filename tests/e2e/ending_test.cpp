@@ -93,6 +93,7 @@ TEST(Ending, SignalsEndTheRunInTimeWithTheirStatusAndFilesFinished) {
   const Case cases[] = {
       {"Ctrl+C", SIGINT, false, 1, "\"scene\""},
       {"SIGTERM", SIGTERM, false, 1, "\"scene\""},
+      {"SIGPIPE sent from outside", SIGPIPE, false, 1, "\"scene\""},
       {"Ctrl+C in a blocking open", SIGINT, true, 1, nullptr},
       {"Ctrl+C twice", SIGINT, true, 2, nullptr},
       // The machine runs several times faster than the synthesizer: it must not have left
@@ -204,6 +205,21 @@ TEST(Ending, InterruptedRecordingIsKeptWholeOrNotAtAll) {
     EXPECT_NE(probe.out.find("video"), std::string::npos) << probe.out;
     EXPECT_NE(probe.out.find("audio"), std::string::npos) << probe.out;
   }
+}
+
+// A SIGPIPE sent to a recording ends it as the other signals do: kept, shorter.
+TEST(Ending, ASigpipeFromOutsideEndsARecordingWithItKept) {
+  TempDir tmp;
+  const std::string out = tmp.file("demo.mp4");
+  Child run({"--record", out, "-GUS"});
+  ASSERT_TRUE(wait_for_text([&] { return run.err_so_far(); }, "    3.")) << run.err_so_far();
+  run.signal(SIGPIPE);
+  const auto r = run.wait(60);
+  EXPECT_EQ(r.status, 128 + SIGPIPE) << r.err;
+  const auto probe =
+      vqtest::run_cli({"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", out},
+                      "/usr/bin/ffprobe");
+  EXPECT_EQ(probe.out, "video\naudio\n") << probe.err;
 }
 
 // The X server goes away under the window: a host error, not Xlib's own exit.

@@ -60,7 +60,8 @@ TEST(Outputs, AFullDiskStopsTheRunAndLeavesTheFileTrue) {
       args.push_back(a.find('.') != std::string::npos ? tmp.file(a) : a);
     const CliResult r = run_with_file_limit(c.kb, args);
     EXPECT_EQ(r.status, 2) << c.what << ": " << r.err;
-    EXPECT_NE(r.err.find(c.says + tmp.file(c.what)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says + tmp.file(c.what) + " (File too large)"), std::string::npos)
+        << r.err;
     // It stopped there, not at its end.
     EXPECT_NE(r.err.find("s.png not written"), std::string::npos) << c.what << ": " << r.err;
     const std::string b = vqtest::read_file(tmp.file(c.what));
@@ -102,6 +103,26 @@ TEST(Outputs, WavToAPipeIsAStream) {
   EXPECT_EQ(streamed.compare(0, 4, whole, 0, 4), 0);
   EXPECT_EQ(streamed.compare(8, 32, whole, 8, 32), 0);
   EXPECT_TRUE(streamed.compare(44, std::string::npos, whole, 44, std::string::npos) == 0);
+}
+
+// A pipe whose reader has gone is the WAV's write error, said with its reason; the run is not
+// killed by its own SIGPIPE.
+TEST(Outputs, AWavPipeClosedByItsReaderIsAWriteError) {
+  TempDir tmp;
+  const std::string fifo = tmp.file("p");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::thread reader([&] {
+    std::FILE* f = std::fopen(fifo.c_str(), "rb");
+    char b[65536];
+    [[maybe_unused]] const size_t n = std::fread(b, 1, sizeof b, f);
+    std::fclose(f);
+  });
+  const CliResult r =
+      run_cli({"--headless", "-GUS", "--quit-after", "20", "--wav", fifo}, "velvetquarry", 120);
+  reader.join();
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("cannot write the audio file " + fifo + " (Broken pipe)"), std::string::npos)
+      << r.err;
 }
 
 // Two outputs on one file would overwrite each other: refused before anything is written,
@@ -196,10 +217,63 @@ TEST(Outputs, AnOutputOnAFileTheRunReadsIsRefused) {
   }
 }
 
-TEST(Outputs, AShotThatCannotBeWrittenIsSaidInOneLine) {
-  const CliResult r = run_cli({"--headless", "--shot", "1:/dev/full", "--quit-after", "3"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "velvetquarry: cannot write /dev/full\n");
+// Each output that cannot be written says so in one line, with the reason.
+TEST(Outputs, AnOutputThatCannotBeWrittenSaysWhy) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--shot", "1:/dev/full"}, "cannot write /dev/full (No space left on device)"},
+      {{"--picture", "1:/nonexistent/p.png"},
+       "cannot write /nonexistent/p.png (No such file or directory)"},
+      {{"--trace", "/dev/full"}, "cannot write the trace file /dev/full (No space left on device)"},
+      {{"--trace", "/nonexistent/t"},
+       "cannot write the trace file /nonexistent/t (No such file or directory)"},
+      {{"--wav", "/dev/full"}, "cannot write the audio file /dev/full (No space left on device)"},
+      {{"--wav", "/nonexistent/a.wav"},
+       "cannot write the audio file /nonexistent/a.wav (No such file or directory)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--headless", "--quit-after", "3"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = run_cli(args);
+    EXPECT_EQ(r.status, 2) << c.says;
+    EXPECT_EQ(r.err, std::string("velvetquarry: ") + c.says + "\n");
+  }
+}
+
+// A picture appears whole or not at all: a disk full on the way leaves what was there (here
+// the limit of a file's size), and through a link the link's target is replaced, the link
+// kept.
+TEST(Outputs, APictureIsWrittenWholeOrNotAtAll) {
+  namespace fs = std::filesystem;
+  for (const bool was_there : {false, true})
+    for (const bool through_link : {false, true}) {
+      TempDir tmp;
+      const std::string target = tmp.file("s.png");
+      if (was_there) {
+        std::FILE* f = std::fopen(target.c_str(), "wb");
+        std::fputs("before", f);
+        std::fclose(f);
+      }
+      if (through_link) fs::create_symlink("s.png", tmp.file("l.png"));
+      const std::string name = through_link ? tmp.file("l.png") : target;
+      const std::vector<std::string> args{"--headless", "--quit-after", "2", "--shot", "1:" + name};
+      const CliResult full = run_with_file_limit(8, args);
+      EXPECT_EQ(full.status, 2) << full.err;
+      EXPECT_EQ(full.err, "velvetquarry: cannot write " + name + " (File too large)\n");
+      std::vector<std::string> left;
+      if (was_there) left.push_back("s.png");
+      if (through_link) left.insert(left.begin(), "l.png");
+      EXPECT_EQ(entries(tmp.path()), left) << was_there << through_link;
+      if (was_there) {
+        EXPECT_EQ(vqtest::read_file(target), "before");
+      }
+      ASSERT_EQ(run_cli(args).status, 0);
+      EXPECT_EQ(vqtest::read_file(target).substr(1, 3), "PNG");
+      EXPECT_EQ(fs::is_symlink(name), through_link);
+    }
 }
 
 // A recording writes its output and nothing beside it: a link that happens to have the name
