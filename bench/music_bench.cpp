@@ -93,18 +93,23 @@ void BM_SynthesizeWholeSong(benchmark::State& state) {
 BENCHMARK(BM_SynthesizeWholeSong)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The audio device's view: the whole song rendered in callbacks of 512 frames (11.6 ms),
-// each split at its events; the slowest callback against the time it has.
+// each split at its events; the slowest callback against the time it has. A callback's time
+// includes its events' (a program change loads the samples its instrument needs).
 struct CallbackTimer : pc::MidiSink {
   std::unique_ptr<host::Synth> synth;
   host::MidiReader reader;
   uint64_t frames = 0, callbacks = 0;
-  double total = 0, slowest = 0;
+  double total = 0, slowest = 0, events = 0;  // events: of the callback under way
   int16_t buf[2 * 512];
+  static double since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
   void render_to(uint64_t frame) {
     while (frames + 512 <= frame) {
       const auto t0 = std::chrono::steady_clock::now();
       synth->render(buf, 512);
-      const double d = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const double d = since(t0) + events;
+      events = 0;
       total += d;
       slowest = std::max(slowest, d);
       ++callbacks;
@@ -114,7 +119,9 @@ struct CallbackTimer : pc::MidiSink {
   void midi_call(uint64_t t, const pc::Regs& r) override {
     if (r.ax != pc::kMidiByte || !reader.feed(uint8_t(r.cx))) return;
     render_to(t * host::kSampleRate / 1000000000ull);
+    const auto t0 = std::chrono::steady_clock::now();
     synth->message(reader.msg[0], reader.msg[1], reader.msg[2]);
+    events += since(t0);
   }
 };
 
@@ -123,7 +130,8 @@ void BM_DeviceCallbackLoad(benchmark::State& state) {
     QuietMachine m;
     CallbackTimer ct;
     std::string err;
-    ct.synth = host::Synth::create(host::find_soundfont(""), err);
+    ct.synth =
+        host::Synth::create(host::find_soundfont(""), err, host::Synth::Threads::kCallerOnly);
     if (!ct.synth) {
       state.SkipWithError(err.c_str());
       return;

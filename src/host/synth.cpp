@@ -1,5 +1,6 @@
 #include "host/synth.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 #include <sys/stat.h>
 
@@ -17,6 +18,16 @@ bool is_file(const std::string& p) {
 }
 
 void quiet_log(int, const char*, void*) {}
+
+// FluidSynth loads samples with an OpenMP team, one thread a core by default, whose threads
+// then spin waiting for more (482 ms of CPU at start-up on 15 cores). Only decoding compressed
+// samples is work to share. The team is this thread's own setting; it is there only where
+// FluidSynth was built with OpenMP.
+void load_team(int threads) {
+  using SetThreads = void (*)(int);
+  if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+    set(threads);
+}
 
 // The mix. FluidSynth's chorus sends its voices to the two sides in opposite phase, and
 // FluidR3's instruments send much of their sound to it (the song's CC93 adds little to that):
@@ -56,24 +67,29 @@ std::string find_soundfont(const std::string& option) {
   return {};
 }
 
-bool looks_like_soundfont(const std::string& path, std::string& err) {
-  char head[12] = {};
+bool looks_like_soundfont(const std::string& path, std::string& err, bool* compressed) {
+  unsigned char head[36] = {};
   std::FILE* f = is_file(path) ? std::fopen(path.c_str(), "rb") : nullptr;
-  const bool read = f && std::fread(head, 1, sizeof head, f) == sizeof head;
+  const size_t got = f ? std::fread(head, 1, sizeof head, f) : 0;
   if (f) std::fclose(f);
   if (!f) {
     err = "cannot read the SoundFont " + path;
     return false;
   }
-  if (!read || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "sfbk", 4) != 0) {
+  if (got < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "sfbk", 4) != 0) {
     err = "cannot load the SoundFont " + path + " (not a SoundFont file)";
     return false;
   }
+  // The version comes first in the INFO list: 3 for Ogg Vorbis samples (an .sf3).
+  if (compressed)
+    *compressed = got == sizeof head && std::memcmp(head + 12, "LIST", 4) == 0 &&
+                  std::memcmp(head + 20, "INFOifil", 8) == 0 && head[32] >= 3;
   return true;
 }
 
-bool Synth::Group::load(const std::string& soundfont) {
+bool Synth::Group::load(const std::string& soundfont, bool as_selected) {
   settings = new_fluid_settings();
+  fluid_settings_setint(settings, "synth.dynamic-sample-loading", as_selected ? 1 : 0);
   fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
   // Each group renders on one thread at a time: no worker threads, no locking.
   fluid_settings_setint(settings, "synth.cpu-cores", 1);
@@ -98,12 +114,19 @@ std::unique_ptr<Synth> Synth::create(const std::string& soundfont, std::string& 
   // Its errors too: the host says in one line what failed.
   for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
     fluid_set_log_function(level, quiet_log, nullptr);
-  if (!looks_like_soundfont(soundfont, err)) return nullptr;
+  bool compressed = false;
+  if (!looks_like_soundfont(soundfont, err, &compressed)) return nullptr;
+  load_team(compressed ? kGroups : 1);
+  // Off the real-time thread the samples load as the song's programs select them (its dozen
+  // instruments, not FluidR3's 141 MB; FluidSynth's cache keeps one copy for all groups). The
+  // device's thread must not read the file nor decode: there, and for compressed samples,
+  // everything loads at once.
+  const bool as_selected = threads == Threads::kHelpers && !compressed;
   std::unique_ptr<Synth> s(new Synth);
   // One after the other: the groups share FluidSynth's cache of the file's samples, which
   // loads side by side corrupt.
   for (Group& g : s->groups_)
-    if (!g.load(soundfont)) {
+    if (!g.load(soundfont, as_selected)) {
       err = "cannot load the SoundFont " + soundfont;
       return nullptr;
     }

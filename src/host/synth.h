@@ -27,7 +27,8 @@ constexpr double kDcCutoffHz = 5.0;
 std::string find_soundfont(const std::string& option);
 
 // Whether `path` is a SoundFont file at all (read only its first bytes); `err` says why not.
-bool looks_like_soundfont(const std::string& path, std::string& err);
+// `compressed`, when given, says whether its samples are Ogg Vorbis (version 3).
+bool looks_like_soundfont(const std::string& path, std::string& err, bool* compressed = nullptr);
 
 // The notes in groups, each a FluidSynth of its own, rendered on the caller's thread (and
 // helpers, when asked for) and summed in a fixed order: every group gets the same render calls in
@@ -42,7 +43,9 @@ class Synth {
   static int group_of(int chan, int key);
 
   // Who renders the groups: helper threads beside the caller, or the caller alone (a
-  // real-time thread that must not wait for threads which may get no core). Same samples.
+  // real-time thread that must not wait for threads which may get no core, nor for the file:
+  // it has every sample loaded at the start). The same samples, to rounding (107 dB below the
+  // song).
   enum class Threads { kHelpers, kCallerOnly };
   // nullptr with `err` set when the SoundFont cannot be loaded.
   static std::unique_ptr<Synth> create(const std::string& soundfont, std::string& err,
@@ -61,7 +64,7 @@ class Synth {
     _fluid_hashtable_t* settings = nullptr;
     _fluid_synth_t* synth = nullptr;
     std::vector<float> left, right;
-    bool load(const std::string& soundfont);
+    bool load(const std::string& soundfont, bool as_selected);
     void render(int frames);
   };
   Synth() = default;
