@@ -1,11 +1,13 @@
 // The page's goals, measured in one run (`make bench-web`; figures, never pass or fail):
 //   - the whole show on the virtual clock in the browser against real time and against the
-//     native headless run, measured one after the other;
+//     native headless run, scene by scene, measured one after the other; the plain build's
+//     whole show too, and the size of both builds;
 //   - the page's size without the SoundFont, gzipped;
 //   - the first picture after the start click, from a server on 127.0.0.1;
 //   - the audio clock against machine time over the whole show on the real clock
 //     (VQ_BENCH_AUDIO=0 leaves this one out: it lasts as long as the show).
 
+import {statSync} from 'node:fs';
 import {join} from 'node:path';
 import {gzipSize, open, runNative, runPage} from './browser.mjs';
 
@@ -13,21 +15,69 @@ const BUILD = process.env.VQ_BUILD || 'build';
 const WEB = process.env.VQ_WEB || 'build-web';
 const line = (what, value) => console.log(`${what.padEnd(58)} ${value}`);
 
+// The show's scenes in order, by the names --quit-after takes; null: the whole show.
+const SCENES = [['morph (and the start)', 'morph'], ['eye', 'eye'], ['scroller', 'flamscrl'],
+                ['zoom', 'zoom'], ['landscape', 'voxel'], ['tree', 'ifs'], ['relief', 'dune'],
+                ['glide (and the end)', null]];
+// The best of a few runs: the cores are shared, and what others run only ever adds time.
+const best = (xs) => Math.min(...xs);
+
+// Seconds of a headless run up to the end of `scene` (null: the whole show). Natively the
+// process's own start and end (a --version run) are taken off; in the page, the time from
+// the program's start to its end.
+function nativeSeconds(scene, startS) {
+  const t0 = process.hrtime.bigint();
+  const r = runNative(BUILD, ['--headless', '-GUS', ...(scene ? ['--quit-after', scene] : [])]);
+  if (r.status !== 0) throw new Error(r.output);
+  return Number(process.hrtime.bigint() - t0) / 1e9 - startS;
+}
+async function pageSeconds(b, scene, opts = {}) {
+  const r = await runPage(b, '--headless -GUS' + (scene ? ` --quit-after ${scene}` : ''), opts);
+  const t = await r.page.evaluate(() => window.velvetquarry.times());
+  await r.page.close();
+  if (r.status !== 0) throw new Error(r.output);
+  return (t.exited - t.started) / 1000;
+}
+
 const b = await open(WEB);
 try {
-  // The show, headless, in both places.
-  const t0 = process.hrtime.bigint();
-  const native = runNative(BUILD, ['--headless', '-GUS', '--stats']);
-  const nativeS = Number(process.hrtime.bigint() - t0) / 1e9;
-  const r = await runPage(b, '--headless -GUS --stats');
-  const times = await r.page.evaluate(() => window.velvetquarry.times());
-  await r.page.close();
-  const pageS = (times.exited - times.started) / 1000;
-  const songS = Number(/([\d.]+) s of song/.exec(native.output)[1]);
-  line('whole show, native headless (s of wall time)', nativeS.toFixed(2));
-  line('whole show, page headless (s of wall time)', pageS.toFixed(2));
+  // The show, headless, in both places: runs up to the end of each scene in turn, one after
+  // the other, three times; a scene's time is the difference of the bests.
+  const startS = best([0, 1, 2].map(() => {
+    const t0 = process.hrtime.bigint();
+    runNative(BUILD, ['--version']);
+    return Number(process.hrtime.bigint() - t0) / 1e9;
+  }));
+  const native = SCENES.map(() => []), page = SCENES.map(() => []);
+  for (let rep = 0; rep < 3; ++rep) {
+    for (const [i, [, scene]] of SCENES.entries()) {
+      native[i].push(nativeSeconds(scene, startS));
+      page[i].push(await pageSeconds(b, scene));
+    }
+  }
+  const upTo = (runs) => runs.map(best);
+  const nativeUpTo = upTo(native), pageUpTo = upTo(page);
+  const nativeS = nativeUpTo.at(-1), pageS = pageUpTo.at(-1);
+  console.log(`${'headless, seconds (best of 3)'.padEnd(34)}${'native'.padStart(8)}` +
+              `${'page'.padStart(8)}${'page/native'.padStart(13)}`);
+  for (const [i, [name]] of SCENES.entries()) {
+    const n = nativeUpTo[i] - (i ? nativeUpTo[i - 1] : 0);
+    const w = pageUpTo[i] - (i ? pageUpTo[i - 1] : 0);
+    console.log(`  ${name.padEnd(32)}${n.toFixed(3).padStart(8)}${w.toFixed(3).padStart(8)}` +
+                `${(w / n).toFixed(2).padStart(12)}x`);
+  }
+  console.log(`  ${'whole show'.padEnd(32)}${nativeS.toFixed(3).padStart(8)}` +
+              `${pageS.toFixed(3).padStart(8)}${(pageS / nativeS).toFixed(2).padStart(12)}x`);
+  const plain = [];
+  for (let i = 0; i < 3; ++i) plain.push(await pageSeconds(b, null, {plain: true}));
+  const plainS = best(plain);
+  const stats = runNative(BUILD, ['--headless', '-GUS', '--stats']).output;
+  const songS = Number(/([\d.]+) s of song/.exec(stats)[1]);
   line('page: song time against real time (goal >= 50)', (songS / pageS).toFixed(1) + 'x');
-  line('page against native (goal <= 2)', (pageS / nativeS).toFixed(2) + 'x');
+  line('page against native, whole show (goal <= 1.25)', (pageS / nativeS).toFixed(2) + 'x');
+  line('plain build (no SIMD) against native, whole show', (plainS / nativeS).toFixed(2) + 'x');
+  for (const f of ['velvetquarry.wasm', 'velvetquarry-plain.wasm'])
+    line(`${f}, bytes (gzipped)`, `${statSync(join(WEB, f)).size} (${gzipSize(join(WEB, f))})`);
 
   // What the page downloads before the show, the SoundFont apart.
   const files = ['index.html', 'loader.js', 'page.js', 'audio.js', 'synth.worklet.js', 'velvetquarry.js',
