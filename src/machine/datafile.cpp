@@ -12,12 +12,12 @@ datafile_C::~datafile_C() {
   if (f_) std::fclose(f_);
 }
 
-uint8_t datafile_C::byte() {
+uint8_t datafile_C::byte() noexcept {
   const int c = f_ ? std::fgetc(f_) : EOF;
   return c == EOF ? 0 : uint8_t(c);
 }
 
-size_t datafile_C::read(uint8_t* to, size_t n) {
+size_t datafile_C::read(uint8_t* to, size_t n) noexcept {
   const size_t got = f_ ? std::fread(to, 1, n, f_) : 0;
   std::memset(to + got, 0, n - got);
   return got;

@@ -61,9 +61,11 @@ class datafile_C {
   datafile_C(const datafile_C&) = delete;
   datafile_C& operator=(const datafile_C&) = delete;
 
-  uint8_t byte();
+  // Neither reaches the machine, so neither throws (a call in a scene with cleanups to do
+  // then needs no landing pad).
+  uint8_t byte() noexcept;
   // The next n bytes; returns how many of them came from the file.
-  size_t read(uint8_t* to, size_t n);
+  size_t read(uint8_t* to, size_t n) noexcept;
 
  private:
   std::FILE* f_;

@@ -2,9 +2,8 @@
 
 namespace pc {
 
-uint64_t Pit::next_tick_time() const {
-  const unsigned __int128 k = count_ + 1;
-  return base_ns_ + uint64_t(k * div_ * 1000000000ull / kPitInputHz);
+uint64_t Pit::pulse_time(uint64_t k) const {
+  return base_ns_ + uint64_t((unsigned __int128)k * div_ * 1000000000ull / kPitInputHz);
 }
 
 void Pit::out(uint16_t port, uint8_t v, uint64_t t_ns) {
@@ -32,6 +31,7 @@ void Pit::program(uint16_t d, uint64_t t_ns) {
   div_ = d ? d : 65536;
   base_ns_ = t_ns;
   count_ = 0;
+  next_ns_ = pulse_time(1);
   if (on_program) on_program();
 }
 

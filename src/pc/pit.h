@@ -18,10 +18,13 @@ class Pit : public PortDevice {
   void attach(PortBus& bus) { bus.map(0x40, 0x43, this); }
 
   uint32_t divisor() const { return div_; }
-  // Machine time of the next output pulse.
-  uint64_t next_tick_time() const;
+  // Machine time of the next output pulse (asked at every check point: kept, not worked out).
+  uint64_t next_tick_time() const { return next_ns_; }
   // That pulse happened.
-  void tick() { ++count_; }
+  void tick() {
+    ++count_;
+    next_ns_ = pulse_time(count_ + 1);
+  }
 
   // Called when a new divisor starts counting.
   std::function<void()> on_program;
@@ -31,9 +34,12 @@ class Pit : public PortDevice {
 
  private:
   void program(uint16_t d, uint64_t t_ns);
+  // Machine time of pulse `k` of the divisor now counting.
+  uint64_t pulse_time(uint64_t k) const;
 
   uint32_t div_ = 65536;
   uint64_t base_ns_ = 0, count_ = 0;  // the divisor counts from base_ns_; count_ pulses since
+  uint64_t next_ns_ = pulse_time(1);
   uint8_t mode_ = 0x36, low_ = 0;
   bool have_low_ = false;
 };

@@ -19,11 +19,11 @@ void asmifs() {
   branch(segptr, ifsx, ifsy, ifsdx, ifsdy, ifslen, ifslev, skheight);
 }
 
-void blanker(uint16_t rows) {
+void blanker(uint16_t rows) noexcept {
   std::memset(writepage32, 0, size_t(rows) * 256);
 }
 
-void onestrip(const uint8_t* from, uint8_t* to) {
+void onestrip(const uint8_t* from, uint8_t* to) noexcept {
   std::memcpy(to, from, 256);
 }
 

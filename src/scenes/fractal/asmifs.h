@@ -19,10 +19,11 @@ extern uint8_t* writepage32;  // where blanker starts clearing
 
 // One branch into segptr, each point in colour and its shadow ORed with 40h.
 void asmifs();
-// `rows` rows of 256 bytes from writepage32 on set to 0.
-void blanker(uint16_t rows);
+// `rows` rows of 256 bytes from writepage32 on set to 0. These two stay off the machine and
+// never throw: the scene calls them row by row, and a call that may throw costs more in a page.
+void blanker(uint16_t rows) noexcept;
 // 256 bytes from `from` to `to`.
-void onestrip(const uint8_t* from, uint8_t* to);
+void onestrip(const uint8_t* from, uint8_t* to) noexcept;
 // Rows 0 to 199 of `plane` to the mode 13h screen, 32 pixels in from its left edge.
 void drawpage32(const uint8_t* plane);
 
