@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build data run test bench clean format contact-sheet golden \
-	web web-deps web-run web-sf3 test-web bench-web
+	web web-deps web-run web-sf3 site test-web bench-web
 
 all: build
 
@@ -61,7 +61,7 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(WEB)
+	rm -rf $(BUILD) $(WEB) $(SITE)
 
 # The show in a browser page: the program built with emscripten into $(WEB), beside it the
 # synthesizer, the SoundFont and the data files (those of the native `make data`).
@@ -70,6 +70,9 @@ WEB_CMAKE_FLAGS ?=
 WEB_ABS = $(abspath $(WEB))
 export NODE_PATH := /usr/share/nodejs
 SYNTH = $(WEB)/npm/node_modules/js-synthesizer
+
+# The page's own files, as they are in src/web.
+WEB_PAGE = index.html loader.js page.js player.js audio.js synth.worklet.js
 
 web-deps:
 	@bash scripts/install-deps.sh --web
@@ -85,8 +88,8 @@ web: data web-deps $(WEB)/npm/node_modules/.stamp
 	emcmake cmake -S . -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DVQ_WEB_DATA=$(abspath $(BUILD))/data $(WEB_CMAKE_FLAGS) >/dev/null
 	cmake --build $(WEB)/cmake -j $(JOBS)
-	cp src/web/index.html src/web/loader.js src/web/page.js src/web/audio.js \
-	  src/web/synth.worklet.js $(WEB)/
+	cp $(addprefix src/web/,$(WEB_PAGE)) $(WEB)/
+	$(BUILD)/velvetquarry --headless --shot 42:$(WEB)/preview.png --quit-after 42 >/dev/null
 	cd $(WEB)/cmake/src/web && cp velvetquarry.js velvetquarry.wasm velvetquarry-plain.js \
 	  velvetquarry-plain.wasm velvetquarry.data $(WEB_ABS)/
 	cp $(SYNTH)/externals/libfluidsynth-2.4.6.js $(WEB)/libfluidsynth.js
@@ -100,13 +103,24 @@ web: data web-deps $(WEB)/npm/node_modules/.stamp
 web-sf3: web
 	sf3convert -z /usr/share/sounds/sf2/FluidR3_GM.sf2 $(WEB)/FluidR3_GM.sf3
 
+# Only what the page loads, for any static server: `make site`, then publish build-site/.
+SITE ?= build-site
+SITE_FILES = $(WEB_PAGE) preview.png velvetquarry.js velvetquarry.wasm velvetquarry-plain.js \
+  velvetquarry-plain.wasm velvetquarry.data \
+  libfluidsynth.js libfluidsynth-with-libsndfile.js js-synthesizer.worklet.js TimGM6mb.sf2
+site: web
+	rm -rf $(SITE)
+	mkdir -p $(SITE)
+	cp $(addprefix $(WEB)/,$(SITE_FILES)) $(SITE)/
+	@echo "The site is in $(SITE)/ ($$(du -sh $(SITE) | cut -f1)); any static server can host it"
+
 web-run: web
 	node tools/web/serve.mjs $(WEB) $(or $(PORT),8080)
 
 # The page in a real browser (headless Chromium): the whole show's trace against the native
 # one, and a short run on the real clock.
-test-web: web
-	VQ_BUILD=$(BUILD) VQ_WEB=$(WEB) node --test --test-concurrency=1 tools/web/test-web.mjs
+test-web: site
+	VQ_BUILD=$(BUILD) VQ_WEB=$(WEB) VQ_SITE=$(SITE) node --test --test-concurrency=1 tools/web/test-web.mjs
 
 bench-web: web
 	VQ_BUILD=$(BUILD) VQ_WEB=$(WEB) node tools/web/bench-web.mjs

@@ -3,27 +3,68 @@
 'use strict';
 
 class VqAudio {
+  // The SoundFont the page plays the song with, a file beside the page.
+  static DEFAULT_SOUNDFONT = 'TimGM6mb.sf2';
+
   constructor(note) {
     this.note = note;  // shows a line on the page
     this.ctx = null;
     this.node = null;
+    this.gain = null;
     this.batch = [];
     this.report = null;
-    this.state = 'off';  // off, armed, loading, ready, silent
+    this.state = 'off';  // off, armed, ready, silent
+    this.sf = null;      // the SoundFont's fetch: {name, done (a Promise), data, why}
+    this.fetched = 0;  // page time (ms) the SoundFont's fetch ended
+    this.muted = false;
+  }
+
+  // As the page loads: the SoundFont, with its progress said in `progress(text)`.
+  fetch(name, progress) {
+    const mb = (n) => (n / 1e6).toFixed(1);
+    const sf = (this.sf = {name, data: null, why: null});
+    sf.done = (async () => {
+      try {
+        const r = await fetch(name);
+        if (!r.ok) throw new Error(`${r.status} ${r.statusText}`);
+        const total = Number(r.headers.get('Content-Length')) || 0;
+        const parts = [];
+        let got = 0;
+        const reader = r.body.getReader();
+        for (;;) {
+          const {done, value} = await reader.read();
+          if (done) break;
+          parts.push(value);
+          got += value.length;
+          progress(total ? `music: ${mb(got)} of ${mb(total)} MB` : `music: ${mb(got)} MB`);
+        }
+        const data = new Uint8Array(got);
+        let at = 0;
+        for (const p of parts) data.set(p, at), (at += p.length);
+        sf.data = data.buffer;
+        progress(`music: ${mb(got)} MB, ready`);
+      } catch (err) {
+        sf.why = `the SoundFont ${name} could not be loaded (${err.message})`;
+        progress('music: could not be loaded; the show plays without it');
+      }
+      this.fetched = performance.now();
+    })();
   }
 
   // In the start click: browsers let sound begin only from a user's gesture.
   unlock() {
     if (typeof AudioWorkletNode !== 'function') return false;
+    if (this.ctx) return true;
     this.ctx = new AudioContext({sampleRate: 44100, latencyHint: 'interactive'});
     this.ctx.resume();
     return true;
   }
 
   // Before the machine starts: the worklet's modules load and compile while nothing runs,
-  // so that they hold up no part of the show (the speed measurement least of all).
+  // so that they hold up no part of the show (the speed measurement least of all), and the
+  // SoundFont goes to the synthesizer, so that the song's first notes find it ready.
   async prepare(soundfont) {
-    if (!this.ctx) return;
+    if (!this.ctx || this.node) return;
     const sf3 = /\.sf3$/i.test(soundfont);
     try {
       // FluidSynth reads compressed (.sf3) SoundFonts only in its build with libsndfile.
@@ -33,38 +74,30 @@ class VqAudio {
       await this.ctx.audioWorklet.addModule('synth.worklet.js');
       this.node = new AudioWorkletNode(
           this.ctx, 'vq-synth', {numberOfInputs: 0, outputChannelCount: [2]});
-      this.node.connect(this.ctx.destination);
+      this.gain = new GainNode(this.ctx, {gain: this.muted ? 0 : 1});
+      this.node.connect(this.gain).connect(this.ctx.destination);
     } catch (err) {
       this.node = null;
       this.why = `the synthesizer did not start (${err.message})`;
-    }
-  }
-
-  // The run plays its sound here; the SoundFont comes when the program loads its
-  // instruments, as natively, and the worklet keeps what is sent meanwhile.
-  open(soundfont, muted) {
-    if (!this.node) {
-      if (this.why) this.fail(this.why);
-      else this.state = 'silent';
       return;
     }
-    this.soundfont = soundfont;
-    this.state = 'armed';
     this.node.port.onmessage = (e) => this.onMessage(e.data, soundfont);
-    if (muted) this.node.port.postMessage({type: 'mute'});
+    if (!this.sf || this.sf.name !== soundfont) this.fetch(soundfont, () => {});
+    await this.sf.done;
+    if (this.sf.data) this.node.port.postMessage({type: 'soundfont', data: this.sf.data}, [this.sf.data]);
+    else this.why = this.sf.why;
   }
 
-  async load() {
-    const soundfont = this.soundfont;
-    this.state = 'loading';
-    try {
-      const r = await fetch(soundfont);
-      if (!r.ok) throw new Error(`${r.status} ${r.statusText}`);
-      const data = await r.arrayBuffer();
-      this.node.port.postMessage({type: 'soundfont', data}, [data]);
-    } catch (err) {
-      this.fail(`the SoundFont ${soundfont} could not be loaded (${err.message})`);
+  // The run plays its sound here; the worklet keeps what is sent before the instruments
+  // are loaded. A run that starts again (a seek) comes here again.
+  open(soundfont, muted) {
+    if (!this.node || this.why) {
+      if (this.why && this.state !== 'silent') this.fail(this.why);
+      this.state = 'silent';
+      return;
     }
+    if (this.state === 'off') this.state = 'armed';
+    if (muted) this.node.port.postMessage({type: 'mute'});
   }
 
   onMessage(m, soundfont) {
@@ -78,8 +111,18 @@ class VqAudio {
     this.note(`No music: ${why}. The show plays on silently.`);
   }
 
+  setMuted(m) {
+    this.muted = m;
+    if (this.gain) this.gain.gain.value = m ? 0 : 1;
+  }
+
+  // A seek: what sounds and what waits to sound stop; the run that follows sets up afresh.
+  cut() {
+    this.batch = [];
+    if (this.node) this.node.port.postMessage({type: 'cut'});
+  }
+
   midi(t, fn, cx) {
-    if (fn === 0x1A && this.state === 'armed') this.load();
     this.batch.push(t, fn, cx);
   }
 

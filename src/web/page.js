@@ -1,32 +1,51 @@
-// The page around the machine: the command line from the address, the start overlay, the
-// canvas, the keys, full screen and pause, the sound, and window.velvetquarry for tests.
-// Loaded before the machine's own script (velvetquarry.js), which it sets up through Module.
+// The page around the machine: the command line from the address, the start, the canvas,
+// the keys, full screen and pause, the sound, seeks, and window.velvetquarry for tests.
+// Loaded before the machine's own script (velvetquarry.js), which it sets up through Module;
+// the player (player.js) draws the controls.
 'use strict';
 
 (function () {
   const $ = (id) => document.getElementById(id);
-  const stage = $('stage'), screen = $('screen'), overlay = $('overlay'), notes = $('notes');
-  const status = $('status'), outputBox = $('output');
+  const player = $('player'), stage = $('stage'), screen = $('screen'), notes = $('notes');
+  const status = $('status');
 
   // --- the command line: ?args= with the native options and switches, URL-encoded --------
+  // The plain address plays the show with its song.
   const params = new URLSearchParams(location.search);
-  const args = (params.get('args') || '').split(/\s+/).filter((a) => a.length);
+  const args = params.has('args') ?
+      params.get('args').split(/\s+/).filter((a) => a.length) : ['-GUS'];
   const has = (name) => args.some((a) => a === name);
   const headless = has('--headless');
+  const virtual = headless || args.join(' ').includes('--clock virtual');
 
   // --- what the run says, and how it ends ---------------------------------------------
+  // The program's lines are on its text screen; the page keeps them for output().
   let output = '';
-  const print = (text) => {
-    output += text + '\n';
-    outputBox.textContent = output;
-  };
+  const print = (text) => (output += text + '\n');
   let settle;
   const exited = new Promise((resolve) => (settle = resolve));
   const note = (text) => {
-    const p = document.createElement('p');
-    p.textContent = text;
+    const p = document.createElement('span');
+    p.textContent = text + ' ';
     notes.appendChild(p);
+    notes.title = notes.textContent;
   };
+  let sayTimer = 0;
+  const say = (text) => {  // a passing line on the bar
+    status.textContent = text;
+    clearTimeout(sayTimer);
+    sayTimer = setTimeout(() => (status.textContent = statusLine()), 6000);
+  };
+
+  const ui = VqPlayer({
+    begin: () => begin(),
+    seek: (where) => seek(where),
+    replay: () => request('replay'),
+    togglePause: () => setPause(!keyPause),
+    setMuted: (m) => setMuted(m),
+    toggleFullscreen: () => toggleFullscreen(),
+    say,
+  });
 
   // --- the picture: the newest one at every animation frame, 4:3, no smoothing ----------
   // The canvas holds the picture pixel for pixel; the page scales it to 4:3 with
@@ -37,18 +56,10 @@
   const times = {};  // page times (ms) of the click, the start, the first picture, the end
   let image = null;
 
-  function fit() {
-    const w = stage.clientWidth, h = stage.clientHeight;
-    const cw = Math.min(w, Math.floor(h * 4 / 3));
-    screen.style.width = cw + 'px';
-    screen.style.height = Math.floor(cw * 3 / 4) + 'px';
-  }
-  window.addEventListener('resize', fit);
-  document.addEventListener('fullscreenchange', fit);
-
   function draw() {
     frames.animation++;
-    if (latest && seq !== drawnSeq) {
+    // A seek runs unseen: the last picture holds until it has arrived.
+    if (latest && seq !== drawnSeq && !seeking) {
       const {ptr, w, h} = latest;
       if (!image || image.width !== w || image.height !== h) {
         image = new ImageData(w, h);
@@ -61,6 +72,7 @@
       drawnSeq = seq;
       frames.drawn++;
     }
+    ui.render();
     requestAnimationFrame(draw);
   }
 
@@ -83,13 +95,15 @@
   usage.Numpad0 = 98;
 
   const keys = [];
-  let keyPause = false, hiddenPause = false, running = false;
+  const held = new Set();  // keys the machine saw go down: it sees them come up too
+  let keyPause = false, hiddenPause = false, running = false, seeking = null;
+  let started = false, ended = false;
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else stage.requestFullscreen().catch(() => note('Full screen is not allowed here.'));
+    else if (player.requestFullscreen)
+      player.requestFullscreen().catch(() => note('Full screen is not allowed here.'));
   }
   function onKey(e, down) {
-    if (!running) return;
     // The host's keys, as natively: Alt+Enter full screen, Pause freezes the machine.
     if (e.code === 'Enter' && e.altKey) {
       if (down && !e.repeat) toggleFullscreen();
@@ -97,12 +111,16 @@
       return;
     }
     if (e.code === 'Pause') {
-      if (down && !e.repeat) setPause(!keyPause);
+      if (down && !e.repeat && running) setPause(!keyPause);
       e.preventDefault();
       return;
     }
+    if (!held.has(e.code) && ui.key(e, down)) return;
+    if (!running) return;
     const u = usage[e.code];
     if (u === undefined) return;
+    if (down) held.add(e.code);
+    else if (!held.delete(e.code)) return;
     keys.push(u, down ? 1 : 0);
     // The show's keys are the show's while it has the focus (F1, F5, the arrows' scrolling);
     // the browser keeps its shortcuts with Ctrl or Meta.
@@ -112,13 +130,21 @@
   window.addEventListener('keyup', (e) => onKey(e, false));
 
   function setPause(p) {
+    if (!started) return begin();
+    if (ended) return;
     keyPause = p;
     updatePause();
   }
   function updatePause() {
     const p = keyPause || hiddenPause;
     audio.pause(p);
-    status.textContent = p ? 'Paused' + (keyPause ? ' (Pause to go on)' : '') : '';
+    ui.paused(p);
+    status.textContent = statusLine();
+  }
+  function statusLine() {
+    if (ended) return ended;
+    if (keyPause || hiddenPause) return 'Paused' + (keyPause ? ' (Space to go on)' : '');
+    return '';
   }
   document.addEventListener('visibilitychange', () => {
     hiddenPause = document.hidden;
@@ -127,8 +153,37 @@
 
   // --- the sound -----------------------------------------------------------------------
   const audio = new VqAudio(note);
+  let muted = false;
+  function setMuted(m) {
+    muted = m;
+    audio.setMuted(m);
+    ui.muted(m);
+  }
+
+  // --- seeks: the machine takes them at its next retrace ---------------------------------
+  let pending = null;
+  function request(r) {
+    if (!started) return begin(r === 'replay' ? null : r);
+    if (!running && !ended) return;
+    pending = r;  // the picture holds once the machine says the seek has begun
+    if (ended) {
+      ended = false;
+      running = true;
+      document.body.classList.remove('ended');
+      status.textContent = '';
+    }
+    if (keyPause) setPause(false);
+  }
+  function seek(where) {
+    if (virtual) return;
+    if (typeof where === 'number') where = String(Math.max(0, where));
+    const m = ui.target(String(where));
+    if (!Number.isFinite(m.seconds)) throw new Error(`no such scene or time: ${where}`);
+    request(String(where));
+  }
 
   // --- the machine's calls into the page (page.cpp) --------------------------------------
+  let songSeconds = -1;
   Module.vqPage = {
     show(ptr, w, h) {
       if (!latest) times.firstPicture = performance.now();
@@ -152,12 +207,37 @@
       if (!c.length || wall - c[c.length - 1][1] >= 1000) c.push([now / 1e6, wall]);
       audio.retrace(now);
     },
+    takeRequest() {
+      const r = pending;
+      pending = null;
+      return r;
+    },
+    songTime(s) {
+      songSeconds = s;
+      ui.songTime(s);
+    },
+    scene: (name, begin) => ui.scene(name, !!begin),
+    seeking(label) {
+      if (label !== null && label !== undefined) {
+        // The sound of the old run stops here; the new one is heard from where it arrives.
+        audio.cut();
+        ui.seeking((seeking = ui.target(String(label))));
+        return;
+      }
+      seeking = null;
+      ui.seeking(null);
+    },
     exited(code, natural) {
       times.exited = performance.now();
       running = false;
+      seeking = null;
+      ui.seeking(null);
       audio.end(natural);
-      status.textContent = `The run ended with status ${code}.`;
+      ended = code === 0 && natural && !virtual ? 'The end. Play again, or choose a scene.' :
+                                                   `The run ended with status ${code}.`;
+      status.textContent = ended;
       document.body.classList.add('ended');
+      ui.ended();
       settle(code);
     },
   };
@@ -175,58 +255,100 @@
     exited,
     readFile: (path) => Module.FS.readFile(path),
     output: () => output,
-    // For tests: how the canvas kept up, and the sound's own figures.
+    songTime: () => songSeconds,
+    seek,
+    // For tests: how the canvas kept up, the sound's own figures, the player's state.
     frames: () => JSON.parse(JSON.stringify(frames)),
-    times: () => Object.assign({}, times),
+    times: () => Object.assign({music: audio.fetched}, times),
     audio: () => ({state: audio.state, sampleRate: audio.ctx ? audio.ctx.sampleRate : 0,
                    clock: audio.ctx ? [audio.ctx.currentTime, performance.now()] : null,
                    report: audio.report}),
+    player: () => ui.state(),
   };
 
-  // The SoundFont the run asks for, a file beside the page.
+  // The SoundFont the run asks for (a file beside the page), or the page's own.
   function soundfont() {
     const i = args.indexOf('--soundfont');
-    return i >= 0 && i + 1 < args.length ? args[i + 1] : 'TimGM6mb.sf2';
+    return i >= 0 && i + 1 < args.length ? args[i + 1] : VqAudio.DEFAULT_SOUNDFONT;
   }
 
   function start() {
     times.started = performance.now();
-    running = true;
-    overlay.hidden = true;
-    stage.focus();
-    fit();
+    started = running = true;
+    ui.started();
     requestAnimationFrame(draw);
     if (has('--fullscreen')) toggleFullscreen();
     Module.callMain(args);
+  }
+
+  // Where the address says the show starts: #zoom, #t=95.
+  const moment = headless ? null : vqMoment(location.hash);
+  const startAt = moment ? (moment.name || moment.seconds.toFixed(1)) : null;
+  let beginning = false, isReady;
+  const machineReady = new Promise((done) => (isReady = done));
+
+  // The start: browsers let sound begin only from a user's gesture, so a click, a tap or a
+  // key; the music comes first (it is fetched as the page loads) unless it failed.
+  async function begin(where) {
+    if (started || beginning || headless) return;
+    beginning = true;
+    times.click = performance.now();
+    const unlocked = audio.unlock();  // within the gesture
+    ui.overlay(true, audio.fetched ? 'Starting...' : 'Starting once the music is here...');
+    await machineReady;
+    if (started) return;  // the command line was refused
+    if (unlocked) {
+      audio.setMuted(muted);
+      await audio.prepare(soundfont());
+    } else {
+      note('This browser has no AudioWorklet: the show plays without its music.');
+    }
+    const r = where !== undefined && where !== null ? String(where) : startAt;
+    pending = r;
+    start();
   }
 
   function ready() {
     // A command line the program would refuse ends here, as natively, with no click.
     const bad = Module.ccall('vq_check_args', 'number', ['string'], [args.join('\n')]);
     if (bad) {
+      started = true;
+      ui.overlay(false);
       Module.vqPage.exited(bad, true);
+      isReady();
       return;
     }
     // Without a window nothing is drawn or heard: such a run needs no click.
     if (headless || has('--help') || has('--version')) {
+      ui.overlay(false);
       start();
       return;
     }
-    overlay.hidden = false;
-    overlay.addEventListener('click', async () => {
-      times.click = performance.now();
-      overlay.textContent = 'Starting...';
-      if (audio.unlock()) await audio.prepare(soundfont());
-      else note('This browser has no AudioWorklet: the show plays without its music.');
-      start();
-    }, {once: true});
+    isReady();
   }
+
+  // The user edits the fragment: the show goes there.
+  window.addEventListener('hashchange', () => {
+    const m = vqMoment(location.hash);
+    if (m && started && !headless) request(m.name || m.seconds.toFixed(1));
+  });
 
   if (typeof WebAssembly !== 'object') {
     note('This browser cannot run WebAssembly, which the show needs. ' +
          'A current Chrome, Firefox or Safari can.');
     status.textContent = 'Not started.';
+    ui.overlay(true, 'This browser cannot run the show: it needs WebAssembly.');
     window.Module = undefined;
     return;
+  }
+  // The start screen, and the music fetched at once, while the machine loads and the page
+  // waits for the click.
+  if (!headless) {
+    const verb = ui.touch ? 'Tap' : 'Click';
+    const where = moment ? ` at ${moment.name ? 'the ' + ui.labelOf(moment.name) :
+                                               vqClock(moment.seconds)}` : '';
+    ui.overlay(true, `${verb} to start the show${where} (with sound)`);
+    $('overlay').addEventListener('click', () => begin());
+    audio.fetch(soundfont(), (text) => ui.music(text));
   }
 })();

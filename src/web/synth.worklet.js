@@ -32,7 +32,8 @@ class VqSynth extends AudioWorkletProcessor {
     this.ending = 0;  // frames left of the fade once the run is over
     // What the page's tests read: the lag of the machine's clock behind the audio clock and
     // the level, a second at a time.
-    this.report = {second: [], leadMs: [], offsetMs: [], rms: [], late: 0, events: 0, anchors: 0};
+    this.report = {second: [], leadMs: [], offsetMs: [], rms: [], late: 0, events: 0, anchors: 0,
+                   dropped: 0};
     this.acc = {n: 0, lead: 0, sq: 0, frames: 0};
     this.port.onmessage = (e) => this.onMessage(e.data);
   }
@@ -44,6 +45,17 @@ class VqSynth extends AudioWorkletProcessor {
       this.take(m.now, m.events);
     } else if (m.type === 'mute') {
       this.muted = true;
+    } else if (m.type === 'cut') {
+      // The program starts again (a seek): nothing of the old run sounds on, the new run's
+      // clock is placed afresh, and its notes are heard from its unmute on.
+      this.events = [];
+      this.muted = true;
+      this.status = 0;
+      this.data.length = 0;
+      this.ending = 0;
+      this.fadeFrames = 0;
+      this.anchored = false;
+      if (this.synth) this.synth.midiSystemReset();
     } else if (m.type === 'end') {
       // What was sent still plays (a lead's worth); then the last notes ring out for up to
       // four seconds (a natural end) and fade in 25 ms, as natively.
@@ -61,8 +73,10 @@ class VqSynth extends AudioWorkletProcessor {
       s.init(sampleRate, {initialGain: GAIN, polyphony: 128});
       await s.loadSFont(data);
       // What waited for the instruments still sets up the channels; its notes are past.
+      const n = this.events.length;
       this.events = this.events.filter(
-          (e) => e.frame >= currentFrame || (e.status & 0xF0) !== 0x90);
+          (e) => e.frame >= currentFrame || (e.status & 0xF0) !== 0x90 || !e.d2);
+      this.report.dropped = n - this.events.length;
       this.synth = s;
       this.port.postMessage({type: 'ready'});
     } catch (err) {

@@ -2,15 +2,17 @@
 // a server on 127.0.0.1 that the test starts and stops. Run by `make test-web`:
 //   node --test tools/web/test-web.mjs   (VQ_BUILD, VQ_WEB: the native and the web build)
 import assert from 'node:assert/strict';
-import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {spawn} from 'node:child_process';
+import {mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {join} from 'node:path';
+import {join, resolve} from 'node:path';
 import {after, before, test} from 'node:test';
 import {open, readText, runNative, runPage, wasmLoaded} from './browser.mjs';
 import {pngPixels} from './pngpixels.mjs';
 
 const BUILD = process.env.VQ_BUILD || 'build';
 const WEB = process.env.VQ_WEB || 'build-web';
+const SITE = process.env.VQ_SITE || 'build-site';
 const tmp = mkdtempSync(join(tmpdir(), 'vq-web-'));
 let b;
 before(async () => (b = await open(WEB)));
@@ -194,4 +196,171 @@ test('a browser without WebAssembly or AudioWorklet: a message on the page', asy
     assert.match(await page.$eval('#notes', (e) => e.textContent), c.says, c.remove);
     await page.close();
   }
+});
+
+// --- the page as a player ---------------------------------------------------------------
+
+// The player's geometry in the page: the picture inside the view at 4:3, and each control of
+// the bar in view, clear of the picture and the topmost element at its centre (so a click
+// there reaches it). The faults found, and the picture's box.
+function layoutFaults(page) {
+  return page.evaluate(() => {
+    const W = innerWidth, H = innerHeight, faults = [];
+    const box = (r) => `${Math.round(r.left)},${Math.round(r.top)} ${Math.round(r.width)}x${Math.round(r.height)}`;
+    const pic = document.getElementById('screen').getBoundingClientRect();
+    const inView = (r) => r.left >= 0 && r.top >= 0 && r.right <= W + 0.5 && r.bottom <= H + 0.5;
+    if (!inView(pic)) faults.push(`the picture ${box(pic)} is not inside ${W}x${H}`);
+    if (Math.abs(pic.width * 3 - pic.height * 4) > 4) faults.push(`the picture ${box(pic)} is not 4:3`);
+    const controls = [...document.querySelectorAll('#bar button, #seek')].filter((e) => e.offsetParent);
+    for (const c of controls) {
+      const r = c.getBoundingClientRect(), name = c.id || c.textContent.trim();
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      if (!inView(r)) faults.push(`${name} ${box(r)} is out of view`);
+      else if (!hit || !(hit === c || c.contains(hit))) faults.push(`${name} is under ${hit && (hit.id || hit.tagName)}`);
+      if (r.right > pic.left && r.left < pic.right && r.bottom > pic.top && r.top < pic.bottom)
+        faults.push(`${name} ${box(r)} covers the picture ${box(pic)}`);
+    }
+    if (controls.length < 12) faults.push(`only ${controls.length} controls`);
+    return {faults, pic: [pic.width, pic.height]};
+  });
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const showBar = async (page) => {
+  await page.mouse.move(5, 5);
+  await page.mouse.move(9, 9);
+  await sleep(100);
+};
+
+test('the layout at window sizes: the picture in view, every control clickable, playing and ' +
+     'at the end', async () => {
+  const page = await b.browser.newPage();
+  await page.setViewport({width: 1024, height: 768});
+  await page.goto(`${b.base}?args=${encodeURIComponent('-GUS --quit-after 3')}`);
+  await page.click('#overlay');
+  const sizes = [[1920, 1080], [1024, 768], [800, 600], [1280, 1024], [640, 360], [1366, 768]];
+  const check = async (when) => {
+    for (const [width, height] of sizes) {
+      await page.setViewport({width, height});
+      await sleep(50);
+      await showBar(page);
+      const {faults} = await layoutFaults(page);
+      assert.deepEqual(faults, [], `${width}x${height}, ${when}`);
+    }
+  };
+  await sleep(1500);  // the program's loading lines are out
+  await check('playing');
+  assert.equal(await page.evaluate(() => window.velvetquarry.exited), 0);
+  await check('at the end');
+  assert.match(await page.$eval('#play', (e) => e.title), /Play again/);
+  await page.close();
+});
+
+test('phones: tap to start, the picture fills the width held upright and the height ' +
+     'sideways, every control clickable', async () => {
+  for (const [width, height, fills] of [[390, 844, 0], [844, 390, 1], [360, 640, 0]]) {
+    const page = await b.browser.newPage();
+    await page.setViewport({width, height, isMobile: true, hasTouch: true});
+    await page.goto(`${b.base}?args=${encodeURIComponent('-GUS --quit-after 20')}`);
+    assert.match(await page.$eval('#start-text', (e) => e.textContent), /^Tap to start/);
+    await page.tap('#overlay');
+    await sleep(3000);  // the bar hides while the show plays; a tap brings it back
+    assert.equal(await page.$eval('#player', (e) => e.classList.contains('idle')), true);
+    await page.touchscreen.tap(width / 2, 5);
+    await sleep(50);
+    const {faults, pic} = await layoutFaults(page);
+    assert.deepEqual(faults, [], `${width}x${height}`);
+    assert.equal(pic[fills], [width, height][fills], `${width}x${height}: the picture is ${pic}`);
+    await page.close();
+  }
+});
+
+// A plain static server (Python's), on 127.0.0.1, serving `dir`: its port, and the paths
+// asked for with their statuses, from its log.
+async function plainServer(dir) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1',
+                                   '--directory', dir, '0'], {stdio: ['ignore', 'pipe', 'pipe']});
+  const log = [];
+  server.stderr.on('data', (d) => {
+    for (const m of String(d).matchAll(/"GET (\S+) HTTP\/[\d.]+" (\d+)/g)) log.push([m[1], Number(m[2])]);
+  });
+  const port = await new Promise((done, fail) => {
+    server.stdout.on('data', (d) => {
+      const m = /port (\d+)/.exec(String(d));
+      if (m) done(Number(m[1]));
+    });
+    server.on('exit', (code) => fail(new Error(`python3 -m http.server ended (${code})`)));
+  });
+  return {port, log, close: () => server.kill()};
+}
+
+test('the site folder from a plain static server, under a path of its own: the plain ' +
+     'address plays the show with its song, every file asked for is there and used', async () => {
+  const root = mkdtempSync(join(tmpdir(), 'vq-site-'));
+  symlinkSync(resolve(SITE), join(root, 'show'));
+  const server = await plainServer(root);
+  const page = await b.browser.newPage();
+  try {
+    const failed = [];
+    page.on('requestfailed', (r) => failed.push(r.url()));
+    const base = `http://127.0.0.1:${server.port}/show/`;
+    await page.goto(base);
+    // What a link's preview shows, all of it there.
+    const head = await page.evaluate(() => ({
+      title: document.title,
+      description: document.querySelector('meta[name=description]').content,
+      image: new URL(document.querySelector('meta[property="og:image"]').content, location.href).href,
+    }));
+    assert.match(head.title, /VelvetQuarry/);
+    assert.ok(head.description.length > 50);
+    assert.equal((await fetch(head.image)).headers.get('content-type'), 'image/png');
+    await page.waitForFunction(() => /music: .* ready/.test(document.getElementById('music').textContent));
+    await page.click('#overlay');
+    await page.waitForFunction(() => {
+      const r = window.velvetquarry.audio().report;
+      return r && Math.max(...r.rms) > 1e-3;
+    }, {timeout: 30000});
+    // The SoundFont was there before the song's first notes.
+    assert.equal((await page.evaluate(() => window.velvetquarry.audio())).report.dropped, 0);
+    assert.deepEqual(failed, []);
+    // Every address relative: all asked for under the site's path, and there.
+    assert.deepEqual(server.log.filter(([path, code]) => !path.startsWith('/show/') || code >= 400),
+                     []);
+    // Only the page's own files: each one is loaded, but for the other build and the other
+    // synthesizer's library, which other browsers and SoundFonts load.
+    const others = ['velvetquarry-plain.js', 'velvetquarry-plain.wasm',
+                    'libfluidsynth-with-libsndfile.js'];
+    const asked = new Set(server.log.map(([path]) => path.replace(/^\/show\/$/, '/show/index.html')));
+    const files = readdirSync(SITE, {withFileTypes: true});
+    assert.deepEqual(files.filter((f) => !f.isFile()).map((f) => f.name), []);
+    assert.deepEqual(files.map((f) => f.name)
+                         .filter((n) => !others.includes(n) && !asked.has('/show/' + n)), []);
+  } finally {
+    await page.close();
+    server.close();
+    rmSync(root, {recursive: true, force: true});
+  }
+});
+
+test('a SoundFont that comes late: its progress on the start screen, the click waits for it, ' +
+     'no first note lost', async () => {
+  const page = await b.browser.newPage();
+  await page.setRequestInterception(true);
+  page.on('request', async (r) => {
+    if (/\.sf2$/.test(r.url())) await sleep(3000);
+    r.continue();
+  });
+  await page.goto(`${b.base}?args=${encodeURIComponent('-GUS --quit-after 4')}`);
+  await page.waitForFunction(() => window.velvetquarry);
+  await page.click('#overlay');
+  assert.match(await page.$eval('#start-text', (e) => e.textContent), /once the music is here/);
+  await page.waitForFunction(() => /music: [\d.]+ MB, ready/.test(document.getElementById('music').textContent));
+  assert.equal(await page.evaluate(() => window.velvetquarry.exited), 0);
+  const t = await page.evaluate(() => window.velvetquarry.times());
+  assert.ok(t.music > t.click && t.started >= t.music, JSON.stringify(t));
+  const a = await page.evaluate(() => window.velvetquarry.audio());
+  assert.equal(a.state, 'ready');
+  assert.equal(a.report.dropped, 0);
+  assert.ok(Math.max(...a.report.rms) > 1e-3, `silent: ${a.report.rms}`);
+  await page.close();
 });
