@@ -90,6 +90,8 @@ std::string not_a_file(pc::DataFileInfo::Kind k) {
       return "its symbolic links go round in a loop";
     case Kind::folder:
       return "it is a folder";
+    case Kind::file:
+      return "it is a file";
     case Kind::pipe:
       return "it is a pipe";
     case Kind::device:
@@ -103,8 +105,15 @@ std::string not_a_file(pc::DataFileInfo::Kind k) {
 std::string check_data(bool song) {
   const std::string dir = pc::current_directory();
   const std::string how = "Run `make data` (or build/mkdata DIR) to generate the data files.\n";
-  if (!pc::current_directory_exists())
-    return "velvetquarry: data folder '" + dir + "' does not exist.\n" + how;
+  switch (const pc::DataFileInfo::Kind k = pc::current_directory_kind()) {
+    case pc::DataFileInfo::Kind::folder:
+      break;
+    case pc::DataFileInfo::Kind::missing:
+      return "velvetquarry: data folder '" + dir + "' does not exist.\n" + how;
+    default:
+      return "velvetquarry: data folder '" + dir + "' cannot be used: " + not_a_file(k) + ".\n" +
+             how;
+  }
   // The chunk file's length is the sum of the lengths file's entries: those are looked at
   // first.
   std::vector<const datafile_S*> order(std::begin(datafile::all), std::end(datafile::all));

@@ -107,8 +107,12 @@ int readtrack(MIDILIB* ml) {
   auto* t = far_record<track>();
   if (!t) mferror(ml, "Out of memory - read_track()");
   t->length = uint32_t(ml->Mf_toberead);
-  // A far allocation of 0 bytes gives no buffer.
-  t->data = t->length ? static_cast<uint8_t*>(pc::farmalloc(t->length)) : nullptr;
+  // Not even the end-of-track event: nothing a player could start on.
+  if (!t->length) {
+    far_record_free(t);
+    mferror(ml, "Empty track, corrupt midi file");
+  }
+  t->data = static_cast<uint8_t*>(pc::farmalloc(t->length));
   if (!t->data) {
     far_record_free(t);
     mferror(ml, "Out of memory - read_track()");

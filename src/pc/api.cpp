@@ -175,8 +175,8 @@ void print_error(std::string_view text) {
 std::string current_directory() {
   return machine().dos().data_dir();
 }
-bool current_directory_exists() {
-  return machine().dos().data_dir_exists();
+DataFileInfo::Kind current_directory_kind() {
+  return machine().dos().data_dir_kind();
 }
 std::FILE* fopen_data(const char* name) {
   return machine().dos().open_data(name);

@@ -59,9 +59,19 @@ void Dos::print_error(std::string_view s) {
   }
 }
 
-bool Dos::data_dir_exists() const {
+DataFileInfo::Kind Dos::data_dir_kind() const {
+  using Kind = DataFileInfo::Kind;
   struct stat st {};
-  return ::stat(data_dir_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::stat(data_dir_.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? Kind::missing
+           : errno == ELOOP                    ? Kind::link_loop
+           : errno == EACCES                   ? Kind::no_permission
+                                               : Kind::unreadable;
+  return S_ISDIR(st.st_mode)                          ? Kind::folder
+         : S_ISREG(st.st_mode)                        ? Kind::file
+         : S_ISFIFO(st.st_mode)                       ? Kind::pipe
+         : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? Kind::device
+                                                      : Kind::unreadable;
 }
 
 // A data file by its DOS name, as given or in capitals, opened without waiting (a FIFO or a

@@ -31,7 +31,8 @@ class Dos {
   // Handle 2: to the machine's `on_error_text`, or standard error.
   void print_error(std::string_view s);
   const std::string& data_dir() const { return data_dir_; }
-  bool data_dir_exists() const;
+  // What stands at the data folder's name (Kind::folder when it can be used).
+  DataFileInfo::Kind data_dir_kind() const;
 
  private:
   void int21(Regs& r);

@@ -190,10 +190,6 @@ void printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Text on standard error (DOS handle 2): not the program's screen, so not traced.
 void print_error(std::string_view text);
 
-// The current directory: the folder of the program's data files, and whether it is there.
-std::string current_directory();
-bool current_directory_exists();
-
 // Files in the current directory, opened in binary mode by their DOS name.
 // Returns nullptr when the file does not exist or the name is not a plain file name.
 std::FILE* fopen_data(const char* name);
@@ -210,6 +206,11 @@ struct DataFileInfo {
   std::vector<uint8_t> head;  // its first bytes, at most as many as asked for
 };
 DataFileInfo query_data(const char* name, size_t head_bytes);
+
+// The current directory: the folder of the program's data files, and what stands at its name
+// (Kind::folder when it is there to be used).
+std::string current_directory();
+DataFileInfo::Kind current_directory_kind();
 
 // Far heap: blocks at a paragraph boundary plus 4, within the memory budget.
 // Returns nullptr when the budget is exhausted.

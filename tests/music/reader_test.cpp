@@ -50,8 +50,8 @@ std::vector<ReaderCase> reader_cases() {
        "Error: EOF reached, corrupt midi file\n\n", 0},
       {"EofInTrackBytes", cat({head, chunk("MTrk", kTrack, 40)}),
        "Error: EOF reached, corrupt midi file\n\n", 0},
-      {"EmptyTrackCannotBeStored", cat({head, chunk("MTrk", {})}),
-       "Error: Out of memory - read_track()\n\n", 0},
+      {"EmptyTrack", cat({head, chunk("MTrk", {})}), "Error: Empty track, corrupt midi file\n\n",
+       0},
   };
 }
 

@@ -121,7 +121,8 @@ inline std::string bad_outcome(const SongRun& r, size_t size) {
   if (!r.read) {
     static const char* kTexts[] = {
         "Expecting MThd, corrupt midi file?", "Expecting MTrk, corrupt midi file?",
-        "EOF reached, corrupt midi file", "Out of memory - read_track()"};
+        "EOF reached, corrupt midi file", "Empty track, corrupt midi file",
+        "Out of memory - read_track()"};
     if (r.status != 1) return "reader ended with status " + std::to_string(r.status);
     for (const char* t : kTexts)
       if (r.text == std::string("Reading MIDI file\nError: ") + t + "\n\n") return {};

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "machine/datafile.h"
 #include "picture/picture_support.h"
@@ -82,6 +84,27 @@ TEST(DataFiles, WhatIsNotAPlainFileIsNamedAndNeverWaitedOn) {
       EXPECT_NE(r.err.find(c.file), std::string::npos) << c.what << ": " << r.err;
       EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
     }
+  }
+}
+
+// --data naming something other than a folder: what stands there, never waited on.
+TEST(DataFiles, ADataFolderThatIsNoFolderIsNamedWithWhatItIs) {
+  namespace fs = std::filesystem;
+  vqtest::TempDir tmp;
+  std::fclose(std::fopen(tmp.file("file").c_str(), "wb"));
+  mkfifo(tmp.file("pipe").c_str(), 0644);
+  fs::create_symlink("loop", tmp.file("loop"));
+  const std::pair<std::string, const char*> cases[] = {
+      {tmp.file("none"), "' does not exist."},
+      {tmp.file("file"), "' cannot be used: it is a file."},
+      {tmp.file("pipe"), "' cannot be used: it is a pipe."},
+      {tmp.file("loop"), "' cannot be used: its symbolic links go round in a loop."},
+      {"/dev/null", "' cannot be used: it is a device."},
+  };
+  for (const auto& [dir, says] : cases) {
+    const auto r = vqtest::run_cli({"--headless", "--data", dir}, "velvetquarry", 60);
+    EXPECT_EQ(r.status, 1) << dir;
+    EXPECT_EQ(r.err.rfind("velvetquarry: data folder '" + dir + says, 0), 0u) << r.err;
   }
 }
 
