@@ -20,8 +20,8 @@ bool write_png(const std::string& path, const Image& img);
 bool read_png(const std::string& path, Image& img);
 
 // A picture as its colour indices and palette: one pixel per emulated pixel and row, the DAC
-// as a 256-colour palette (a text mode: index 0, all black). Pins what a scene draws, not how
-// a screen scales it.
+// as a 256-colour palette (a text mode: its 16 colours, the rest black). Pins what a scene draws,
+// not how a screen scales it.
 struct Indexed {
   int width = 0, height = 0;
   std::vector<uint8_t> pixels;  // width * height

@@ -34,18 +34,28 @@ bool Shots::due(const pc::Computer& c) const {
   return false;
 }
 
+bool Shots::save(size_t i, const pc::Picture& p) {
+  done_[i] = true;
+  const Shot& s = shots_[i];
+  if (!(s.indexed ? write_indexed_png(s.path, indexed(p)) : write_png(s.path, as_shown(p)))) {
+    std::fprintf(stderr, "velvetquarry: cannot write %s (%s)\n", s.path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
 bool Shots::take(const pc::Computer& c, const pc::Picture& p) {
   for (size_t i = 0; i < shots_.size(); ++i) {
     if (c.end_requested()) break;
-    if (!due(c, i)) continue;
-    done_[i] = true;
-    const Shot& s = shots_[i];
-    if (!(s.indexed ? write_indexed_png(s.path, indexed(p)) : write_png(s.path, as_shown(p)))) {
-      std::fprintf(stderr, "velvetquarry: cannot write %s (%s)\n", s.path.c_str(),
-                   std::strerror(errno));
-      return false;
-    }
+    if (due(c, i) && !save(i, p)) return false;
   }
+  return true;
+}
+
+bool Shots::take_end(const pc::Picture& screen) {
+  for (size_t i = 0; i < shots_.size(); ++i)
+    if (!done_[i] && !save(i, screen)) return false;
   return true;
 }
 

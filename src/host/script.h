@@ -24,11 +24,15 @@ class Shots {
   bool due(const pc::Computer& c) const;
   // Saves those due from `p`; false, said on standard error, when one cannot be written.
   bool take(const pc::Computer& c, const pc::Picture& p);
+  // After a run the program ended itself: those not saved yet, from the screen it left
+  // (which stays shown); false, said on standard error, when one cannot be written.
+  bool take_end(const pc::Picture& screen);
   // Says which were never saved.
   void say_missed() const;
 
  private:
   bool due(const pc::Computer& c, size_t i) const;
+  bool save(size_t i, const pc::Picture& p);
 
   const std::vector<Shot>& shots_;
   std::vector<bool> done_;

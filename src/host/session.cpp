@@ -346,6 +346,8 @@ int run_session(const Options& o) {
       std::fprintf(stderr,
                    "velvetquarry: the run ended before song time %g (--start) was reached\n",
                    *start);
+    // The program ended itself: its last screen stays, and is what a later shot shows.
+    if (natural && fault.empty() && !shots.take_end(computer->screen())) host_status = 2;
     shots.say_missed();
     if (const int sig = Ending::signal_number()) return 128 + sig;
     return host_status ? host_status : status;
@@ -360,6 +362,7 @@ int run_session(const Options& o) {
     // The display went away under the window: end as a host error, with the files finished.
     window->on_lost_display([&] {
       std::fprintf(stderr, "velvetquarry: lost the display; the run ends\n");
+      if (!t.joinable()) _exit(2);  // while the last screen was held: all is finished
       controls.close();
       t.join();
       host_status = 2;
@@ -369,9 +372,14 @@ int run_session(const Options& o) {
     });
     window->run(controls, [&] { return done.load(); });
     t.join();
-  } else {
-    program();
+    const bool natural = !computer->end_requested() && fault.empty();
+    const int exit_status = finish();
+    // The window keeps the screen the program left until a key or a close.
+    if (natural) window->hold(computer->screen(), [] { return Ending::signal_number() != 0; });
+    if (const int sig = Ending::signal_number()) return 128 + sig;
+    return exit_status;
   }
+  program();
   return finish();
 }
 

@@ -13,12 +13,9 @@ Indexed indexed(const pc::Picture& p) {
   img.width = p.width;
   img.height = p.rows;
   img.rgb.assign(p.rgb8.begin(), p.rgb8.end());
-  if (p.text)
-    std::fill(img.rgb.begin(), img.rgb.end(), 0);
-  else
-    img.pixels.assign(
-        p.pixels.begin(),
-        p.pixels.begin() + std::ptrdiff_t(std::min(p.pixels.size(), size_t(p.width) * p.rows)));
+  img.pixels.assign(
+      p.pixels.begin(),
+      p.pixels.begin() + std::ptrdiff_t(std::min(p.pixels.size(), size_t(p.width) * p.rows)));
   img.pixels.resize(size_t(p.width) * p.rows, 0);
   return img;
 }
@@ -50,7 +47,6 @@ Image as_shown(const pc::Picture& p) {
   Image img;
   shown_size(p.width, p.rows, img.width, img.height);
   img.rgb.assign(size_t(img.width) * img.height * 3, 0);
-  if (p.text) return img;
   for (int y = 0; y < img.height; ++y) {
     const int r = int(int64_t(y) * p.rows / img.height);
     for (int x = 0; x < img.width; ++x) {

@@ -21,6 +21,12 @@ namespace host {
 namespace {
 const char* kTitle = "VelvetQuarry";
 
+// A key of its own is no key press to end on: Alt, Ctrl, Shift and the like come first.
+bool is_modifier(SDL_Scancode sc) {
+  return (sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI) || sc == SDL_SCANCODE_CAPSLOCK ||
+         sc == SDL_SCANCODE_NUMLOCKCLEAR || sc == SDL_SCANCODE_SCROLLLOCK;
+}
+
 }  // namespace
 
 std::unique_ptr<Window> Window::open(int scale, bool fullscreen, std::string& err) {
@@ -137,9 +143,8 @@ void Window::present() {
   }
   if (!tex_) return;
   std::vector<uint8_t> rgb(size_t(shown_.width) * shown_.rows * 3, 0);
-  if (!shown_.text)
-    for (size_t i = 0; i < shown_.pixels.size(); ++i)
-      std::memcpy(&rgb[i * 3], &shown_.rgb8[shown_.pixels[i] * 3], 3);
+  for (size_t i = 0; i < shown_.pixels.size(); ++i)
+    std::memcpy(&rgb[i * 3], &shown_.rgb8[shown_.pixels[i] * 3], 3);
   SDL_UpdateTexture(tex_, nullptr, rgb.data(), shown_.width * 3);
   int ww, wh;
   SDL_GetRendererOutputSize(ren_, &ww, &wh);
@@ -251,6 +256,38 @@ void Window::run(WindowLink& link, const std::function<bool()>& done) {
       present();
     else if (x_fd_ >= 0)
       wait(10);
+  }
+}
+
+void Window::hold(const pc::Picture& screen, const std::function<bool()>& stop) {
+  {
+    std::lock_guard lk(mu_);
+    shown_ = screen;
+    fresh_ = false;
+  }
+  present();
+  while (!stop()) {
+    SDL_Event e;
+    bool dirty = false;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) return;
+      if (e.type == SDL_WINDOWEVENT) dirty = true;
+      if (e.type != SDL_KEYDOWN || e.key.repeat) continue;
+      const SDL_Keysym k = e.key.keysym;
+      if (k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT)) {
+        fullscreen_ = !fullscreen_;
+        SDL_SetWindowFullscreen(win_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      } else if (k.scancode == SDL_SCANCODE_F5 && (k.mod & KMOD_CTRL)) {
+        screenshot();
+      } else if (!is_modifier(k.scancode)) {
+        return;
+      }
+    }
+    if (dirty) present();
+    if (x_fd_ >= 0)
+      wait(200);
+    else
+      SDL_WaitEventTimeout(nullptr, 200);
   }
 }
 

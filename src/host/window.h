@@ -40,6 +40,9 @@ class Window {
   void submit(const pc::Picture& p);
   // Main thread: runs until `done` returns true; closing the window ends the machine's run.
   void run(WindowLink& link, const std::function<bool()>& done);
+  // Main thread, after run(): shows `screen` until a key is pressed, the window is closed
+  // or `stop` returns true (polled a few times a second).
+  void hold(const pc::Picture& screen, const std::function<bool()>& stop);
   // Any thread: wake the loop (the program ended).
   void wake();
   // Main thread, before run(): what to do when the display connection breaks; must not

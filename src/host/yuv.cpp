@@ -42,7 +42,7 @@ Lut lut_of(const std::array<uint8_t, 768>& rgb8) {
 void picture_to_yuv420(const pc::Picture& p, int width, int height, std::vector<uint8_t>& out) {
   const size_t luma = size_t(width) * height, chroma = luma / 4;
   out.resize(luma + 2 * chroma);
-  if (p.text || p.rows <= 0 || p.width <= 0 || p.pixels.size() < size_t(p.rows) * p.width) {
+  if (p.rows <= 0 || p.width <= 0 || p.pixels.size() < size_t(p.rows) * p.width) {
     std::fill(out.begin(), out.begin() + std::ptrdiff_t(luma), uint8_t(16));
     std::fill(out.begin() + std::ptrdiff_t(luma), out.end(), uint8_t(128));
     return;
@@ -111,7 +111,6 @@ void picture_to_yuv420(const pc::Picture& p, int width, int height, std::vector<
 }
 
 bool converts_alike(const pc::Picture& a, const pc::Picture& b) {
-  if (a.text || b.text) return a.text == b.text;
   return a.width == b.width && a.rows == b.rows && a.pixels == b.pixels && a.rgb8 == b.rgb8;
 }
 

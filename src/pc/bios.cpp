@@ -14,10 +14,6 @@ void wr16(Board& m, uint32_t a, uint16_t v) {
   m.ram(a + 1) = uint8_t(v >> 8);
 }
 
-void blank_text(Board& m) {
-  for (uint32_t a = 0xB8000; a < 0xB8000 + 4000; a += 2) wr16(m, a, 0x0720);
-}
-
 void int8(Board& m) {
   uint32_t c = uint32_t(rd16(m, kBda + 0x6C)) | uint32_t(rd16(m, kBda + 0x6E)) << 16;
   if (++c >= 0x1800B0) {  // midnight
@@ -96,6 +92,15 @@ void int10(Board& m, Regs& r) {
     case 0x00:
       bios_set_mode(m, r.al() & 0x7F);
       break;
+    case 0x02:
+      bios_set_cursor(m, uint8_t(r.dx >> 8), uint8_t(r.dx & 0xFF));
+      break;
+    case 0x03:
+      r.dx = uint16_t(m.ram(kBda + 0x51) << 8 | m.ram(kBda + 0x50));
+      break;
+    case 0x0E:
+      bios_teletype(m, r.al());
+      break;
     case 0x0F:
       r.ax = uint16_t((80 << 8) | m.ram(kBda + 0x49));
       break;
@@ -123,7 +128,7 @@ void install_bios(Board& m) {
   wr16(m, kBda + 0x82, 0x3E);
   m.ram(kBda + 0x49) = 0x03;
   m.ram(kBda + 0x17) = 0x20;  // Num Lock on, as after boot
-  blank_text(m);
+  bios_text_reset(m);
 }
 
 void bios_set_mode(Board& m, uint8_t mode) {
@@ -131,7 +136,7 @@ void bios_set_mode(Board& m, uint8_t mode) {
   m.vga().load_mode(mode);
   const uint8_t known = mode == 0x13 ? 0x13 : 0x03;  // any other mode is taken as text
   m.ram(kBda + 0x49) = known;
-  if (known != 0x13) blank_text(m);
+  if (known != 0x13) bios_text_reset(m);
   m.trace().mode_bios(m.stamp(), known);
   m.video_timing_changed();
 }

@@ -19,6 +19,7 @@ Board::Board(const MachineConfig& cfg)
   pit_.attach(bus_);
   kbc_.attach(bus_);
   vga_.attach(bus_);
+  vga_.set_text_memory(&mem_[0xB8000]);
   pit_.on_program = [this] { sched_.recompute_limit(); };
   vga_.hooks.before_crtc_write = [this](uint8_t index, uint8_t v) { before_crtc_write(index, v); };
   vga_.hooks.before_status_read = [this] {

@@ -86,6 +86,11 @@ uint64_t Computer::frame_period_ns() const {
   return m_->vga().timing().frame_ps() / 1000;
 }
 
+Picture Computer::screen() const {
+  m_->vga().latch_start();  // as the next frame takes it: a mode set since the last counts
+  return m_->vga().compose();
+}
+
 bool Computer::trace_failed() const {
   return m_->trace().failed();
 }

@@ -99,6 +99,9 @@ class Computer {
   bool trace_failed() const;
   // The errno of the trace's write that failed, or of its open (0: none).
   int trace_error() const;
+  // What the screen shows from the next frame on, composed from the card as it stands (not
+  // traced); after the run, the screen the program left, which stays shown.
+  Picture screen() const;
 
   // --- after the run ------------------------------------------------------------------
   // Finishes the trace; false when it could not be written whole.

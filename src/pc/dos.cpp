@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "pc/bios.h"
 #include "pc/board.h"
 
 namespace pc {
@@ -40,8 +41,18 @@ void Dos::int21(Regs& r) {
   }
 }
 
+// On the screen as the console puts it there, each line's end as the C library's text mode
+// writes it (a carriage return before the line feed).
+void Dos::to_screen(std::string_view s) {
+  for (const char c : s) {
+    if (c == '\n') bios_teletype(m_, '\r');
+    bios_teletype(m_, uint8_t(c));
+  }
+}
+
 void Dos::print(std::string_view s) {
   m_.trace().text(m_.stamp(), s);
+  to_screen(s);
   if (m_.on_text) {
     m_.on_text(s);
   } else {
@@ -51,6 +62,7 @@ void Dos::print(std::string_view s) {
 }
 
 void Dos::print_error(std::string_view s) {
+  to_screen(s);
   if (m_.on_error_text) {
     m_.on_error_text(s);
   } else {

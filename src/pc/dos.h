@@ -26,9 +26,9 @@ class Dos {
   // What the start-up check needs to know of a data file, without reading it whole or
   // waiting on it.
   DataFileInfo query_data(const char* name, size_t head_bytes);
-  // Program text: traced, then to the machine's `on_text` or standard output.
+  // Program text: traced, on the screen, and to the machine's `on_text` or standard output.
   void print(std::string_view s);
-  // Handle 2: to the machine's `on_error_text`, or standard error.
+  // Handle 2: on the screen, and to the machine's `on_error_text`, or standard error.
   void print_error(std::string_view s);
   const std::string& data_dir() const { return data_dir_; }
   // What stands at the data folder's name (Kind::folder when it can be used).
@@ -36,6 +36,7 @@ class Dos {
 
  private:
   void int21(Regs& r);
+  void to_screen(std::string_view s);
   int open_data_fd(const char* name);
 
   Board& m_;

@@ -42,7 +42,7 @@ uint64_t Picture::hash() const {
 
 std::vector<uint8_t> Picture::scanlines_rgb() const {
   std::vector<uint8_t> out(size_t(width) * lines * 3, 0);
-  if (text || rows <= 0) return out;
+  if (rows <= 0) return out;
   for (int y = 0; y < lines; ++y) {
     const int r = std::min(rows - 1, int(int64_t(y) * rows / lines));
     const uint8_t* src = &pixels[size_t(r) * width];

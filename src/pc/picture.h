@@ -16,7 +16,9 @@ struct Picture {
   uint16_t start = 0;
   std::vector<uint8_t> pixels;      // rows * width
   std::array<uint8_t, 768> rgb8{};  // (v << 2) | (v >> 4)
-  bool text = false;                // a text mode (shown blank)
+  // A text mode: one row per scan line, the pixels the sixteen text colours, and those
+  // colours the first 16 entries of rgb8 (the rest black).
+  bool text = false;
   uint64_t hash() const;
   // One RGB pixel per emulated pixel, one row per scan line shown.
   std::vector<uint8_t> scanlines_rgb() const;

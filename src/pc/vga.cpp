@@ -28,7 +28,10 @@ void Vga::load_mode(uint8_t mode) {
   mem_.clear_latch();
   dac_.reset_indices();
   mem_.clear();
-  vga_default_palette(dac_.rgb);
+  if (m.gc[6] & 0x01)
+    vga_default_palette(dac_.rgb);
+  else
+    vga_text_palette(dac_.rgb);
   configure_memory();
   recompute_timing();
 }

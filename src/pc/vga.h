@@ -57,13 +57,19 @@ class Vga : public PortDevice {
   }
 
   // At retrace start: the start address is taken, and the picture composed from it.
-  void latch_start() { latched_start_ = crtc_start(); }
+  void latch_start() {
+    latched_start_ = crtc_start();
+    ++frames_;
+  }
   Picture compose() const;
   // The same into `p`, reusing its buffer.
   void compose_into(Picture& p) const;
 
   // A BIOS mode set: the mode's registers, cleared memory, the default palette.
   void load_mode(uint8_t mode);
+  // The text buffer at B8000h (32 KiB, a character and its attribute per cell), which the
+  // text mode shows; it lives in conventional memory here.
+  void set_text_memory(const uint8_t* b8000) { text_ = b8000; }
 
   // Direct access for tests and firmware.
   uint8_t plane_byte(int plane, uint16_t off) const { return mem_.plane_byte(plane, off); }
@@ -71,6 +77,7 @@ class Vga : public PortDevice {
   uint8_t seq(int i) const { return seq_.r[i]; }
   uint8_t gc(int i) const { return gc_.r[i]; }
   uint8_t crtc(int i) const { return crtc_.r[i]; }
+  void set_crtc(int i, uint8_t v) { crtc_.r[size_t(i)] = v; }  // firmware: the cursor
   uint8_t misc() const { return misc_; }
   uint8_t dac(int idx, int comp) const { return dac_.rgb[idx * 3 + comp]; }
   void set_dac(int idx, uint8_t r, uint8_t g, uint8_t b);
@@ -85,6 +92,7 @@ class Vga : public PortDevice {
   void apply(uint8_t effects);  // VgaEffect bits
   void configure_memory() { mem_.configure(seq_.r[2], gc_.r[8], gc_.r[4], chain4()); }
   void recompute_timing();
+  void compose_text(Picture& p) const;
 
   VgaMemory mem_;
 
@@ -96,6 +104,8 @@ class Vga : public PortDevice {
   uint8_t misc_ = 0x63;
 
   uint16_t latched_start_ = 0;
+  uint32_t frames_ = 0;  // retraces, for the blinking of the cursor and of characters
+  const uint8_t* text_ = nullptr;
   VgaTiming timing_;
   bool timing_changed_ = true;
 };

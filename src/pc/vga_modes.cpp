@@ -63,4 +63,11 @@ void vga_default_palette(std::array<uint8_t, 768>& dac) {
   for (; i < 256; ++i) dac[i * 3] = dac[i * 3 + 1] = dac[i * 3 + 2] = 0;
 }
 
+void vga_text_palette(std::array<uint8_t, 768>& dac) {
+  dac.fill(0);
+  for (int i = 0; i < 64; ++i)
+    for (int c = 0; c < 3; ++c)  // red is bits 2 and 5, green 1 and 4, blue 0 and 3
+      dac[size_t(i * 3 + c)] = uint8_t((i >> (2 - c) & 1) * 42 + (i >> (5 - c) & 1) * 21);
+}
+
 }  // namespace pc

@@ -18,5 +18,8 @@ struct VgaModeTable {
 // Mode 13h for 13h, the text mode 03h for anything else.
 const VgaModeTable& vga_mode_table(uint8_t mode);
 void vga_default_palette(std::array<uint8_t, 768>& dac);
+// The text mode's: the 64 colours of six bits (red, green, blue at two thirds, then at one
+// third), which its palette registers pick from; the rest black.
+void vga_text_palette(std::array<uint8_t, 768>& dac);
 
 }  // namespace pc

@@ -16,6 +16,7 @@ void Vga::compose_into(Picture& p) const {
   p.start = latched_start_;
   p.lines = int(timing_.display_lines);
   p.text = false;
+  if (!(gc_.r[6] & 0x01) && text_ && p.lines > 0) return compose_text(p);
   for (int i = 0; i < 768; ++i) {
     const uint8_t v = dac_.rgb[size_t(i)];
     p.rgb8[size_t(i)] = uint8_t((v << 2) | (v >> 4));
@@ -27,7 +28,6 @@ void Vga::compose_into(Picture& p) const {
   const bool c256 = gc_.r[5] & 0x40;
   p.width = c256 ? (crtc_.r[1] + 1) * 4 : 320;
   if (!graphics || !c256 || p.rows <= 0) {
-    p.text = !graphics;
     if (p.rows <= 0) p.rows = 1;
     p.width = 320;
     p.pixels.assign(size_t(p.rows) * p.width, 0);

@@ -120,6 +120,12 @@ int run(const host::Options& o, bool& natural) {
   stats.machine_ended();
   real_time.release();
   natural = !computer.end_requested();
+  // The program ended itself: its last screen stays on the canvas, and a later shot is it.
+  if (natural && r.fault.empty()) {
+    const pc::Picture screen = computer.screen();
+    if (!shots.take_end(screen)) host_status = 2;
+    if (!o.headless) web::page::show(screen);
+  }
 
   if (!computer.finish_trace()) {
     std::fprintf(stderr, "velvetquarry: cannot write the trace file %s\n", o.trace.c_str());

@@ -54,8 +54,8 @@ std::vector<uint32_t> rgba;
 void show(const pc::Picture& p) {
   const size_t n = size_t(p.width) * size_t(p.rows);
   rgba.resize(n);
-  if (p.text || p.pixels.size() < n) {
-    std::fill(rgba.begin(), rgba.end(), 0xFF000000u);  // a text mode shows blank
+  if (p.pixels.size() < n) {
+    std::fill(rgba.begin(), rgba.end(), 0xFF000000u);
   } else {
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i)

@@ -9,6 +9,7 @@
 
 #include "host/png.h"
 #include "support/fixture.h"
+#include "support/textscreen.h"
 #include "support/trace.h"
 
 namespace {
@@ -140,6 +141,34 @@ TEST(Cli, StandardOutputThatCannotBeWrittenEndsWithStatus2) {
     EXPECT_NE(r.err.find("velvetquarry: cannot write standard output (No space left on device)\n"),
               std::string::npos)
         << r.err;
+  }
+}
+
+// When the program ends itself its last screen stays: a picture due later is that text
+// screen; a run ended from outside takes none.
+TEST(Cli, APictureAfterTheProgramsEndIsTheTextScreenItLeft) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    bool written;
+  };
+  const Case cases[] = {
+      {{"-S"}, 0, true},
+      {{"--memory", "16"}, 1, true},
+      {{"--quit-after", "1"}, 0, false},
+  };
+  for (const Case& c : cases) {
+    vqtest::TempDir tmp;
+    std::vector<std::string> args = {"--headless", "--picture", "50:" + tmp.file("p.png")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = run_cli(args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << ": " << r.err;
+    host::Indexed got;
+    EXPECT_EQ(host::read_indexed_png(tmp.file("p.png"), got), c.written) << c.args[0];
+    if (c.written)
+      EXPECT_TRUE(vqtest::shows_text(got, r.out)) << c.args[0] << ": " << r.out;
+    else
+      EXPECT_NE(r.err.find("p.png not written"), std::string::npos) << r.err;
   }
 }
 

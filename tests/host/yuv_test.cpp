@@ -73,7 +73,7 @@ TEST(Yuv, NearestPixelAndMeanChromaAtEveryScale) {
   }
 }
 
-TEST(Yuv, KnownColoursAndATextModeShownBlack) {
+TEST(Yuv, KnownColours) {
   pc::Picture p = random_picture(320, 240, 9);
   const uint8_t colours[3][3] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}};
   const uint8_t want[3][3] = {{16, 128, 128}, {235, 128, 128}, {81, 90, 240}};
@@ -86,11 +86,6 @@ TEST(Yuv, KnownColoursAndATextModeShownBlack) {
     EXPECT_EQ(out[640 * 480 + 100], want[i][1]) << i;
     EXPECT_EQ(out[640 * 480 * 5 / 4 + 100], want[i][2]) << i;
   }
-  p.text = true;
-  std::vector<uint8_t> out;
-  host::picture_to_yuv420(p, 640, 480, out);
-  EXPECT_EQ(out[1000], 16);
-  EXPECT_EQ(out[640 * 480 + 100], 128);
 }
 
 // A picture is converted again when anything it shows differs, the palette alone included
@@ -107,16 +102,12 @@ TEST(Yuv, PicturesConvertAlikeOnlyWhenTheyShowTheSame) {
       {"one pixel", [](pc::Picture& q) { q.pixels[12345] ^= 1; }, false},
       {"one palette byte", [](pc::Picture& q) { q.rgb8[700] ^= 4; }, false},
       {"the rows", [](pc::Picture& q) { q.rows = 100; }, false},
-      {"a text mode", [](pc::Picture& q) { q.text = true; }, false},
   };
   for (const Case& c : cases) {
     pc::Picture q = p;
     c.apply(q);
     EXPECT_EQ(host::converts_alike(p, q), c.alike) << c.change;
   }
-  pc::Picture t1 = p, t2 = random_picture(320, 200, 4);
-  t1.text = t2.text = true;
-  EXPECT_TRUE(host::converts_alike(t1, t2)) << "two text modes, both shown blank";
 }
 
 }  // namespace

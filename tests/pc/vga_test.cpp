@@ -189,7 +189,7 @@ TEST_F(Vga, RefreshRateAndPictureSizeComeFromTheRegisters) {
   };
   const Case cases[] = {
       {"mode 13h", [] { pc::set_mode(0x13); }, 25175000.0 / (800 * 449), 400, 200},
-      {"mode 3", [] { pc::set_mode(0x03); }, 28322000.0 / (900 * 449), 400, 25},
+      {"mode 3: a row a scan line", [] { pc::set_mode(0x03); }, 28322000.0 / (900 * 449), 400, 400},
       {"unchained 480 lines", unchained_480, 25175000.0 / (800 * 527), 480, 240},
       {"four scan lines a row",
        [] {

@@ -36,7 +36,8 @@ Started& start(bool repeating) {
       args.insert(args.end(),
                   {"-L", "--quit-after", "330", "--key", std::to_string(kKeyAt) + ":Right:1"});
     else {
-      args.insert(args.end(), {"--wav", s.dir.file("show.wav")});
+      args.insert(args.end(), {"--wav", s.dir.file("show.wav"), "--picture",
+                               "400:" + s.dir.file("farewell.png")});
       for (double t : golden_times())
         args.insert(args.end(),
                     {"--picture", std::to_string(t) + ":" + s.dir.file(golden_name(t))});

@@ -12,6 +12,7 @@
 #include "host/png.h"
 #include "machine/timeline.h"
 #include "show/show_runs.h"
+#include "support/textscreen.h"
 #include "wavstat/stereo.h"
 
 namespace {
@@ -77,6 +78,15 @@ TEST(WholeShow, EndsWithTheFarewellInTextModeAndStatus0) {
   EXPECT_EQ(last_vector(evs, 9), "\"F000:E987\"");
   EXPECT_EQ(evs.back().ev, "\"exit\"");
   EXPECT_EQ(evs.back().field("status"), "0");
+}
+
+// After the show its text screen stays: a picture past the end is the farewell drawn from
+// the font, cell by cell.
+TEST(WholeShow, TheFarewellStaysOnTheTextScreen) {
+  const auto& run = vqtest::show::whole();
+  host::Indexed got;
+  ASSERT_TRUE(host::read_indexed_png(run.file("farewell.png"), got));
+  EXPECT_TRUE(vqtest::shows_text(got, kFarewell));
 }
 
 TEST(WholeShow, EndedFromOutsideAtTheFarewellStillRestoresVectorsAndRate) {
