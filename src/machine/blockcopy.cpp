@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "machine/restart.h"
+
 namespace vq {
 
 uint8_t* farfrom = nullptr;
 uint8_t* farto = nullptr;
+VQ_RESTARTS(farfrom, farto);
 
 namespace {
 // Four bytes per step in ascending order, so an overlapping move downward is safe.

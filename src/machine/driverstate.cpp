@@ -1,5 +1,6 @@
 #include "machine/driverstate.h"
 
+#include "machine/restart.h"
 #include "pc/pc.h"
 
 namespace vq {
@@ -7,10 +8,12 @@ namespace vq {
 int16_t relspeed = 0;
 uint8_t guson = 0;
 uint32_t musicstart = 0;
+VQ_RESTARTS(relspeed, guson, musicstart);
 
 namespace {
 void (*g_newhandler)() = nullptr;
-}
+VQ_RESTARTS(g_newhandler);
+}  // namespace
 
 void set_newhandler(void (*handler)()) {
   g_newhandler = handler;

@@ -1,12 +1,14 @@
 #include "machine/helpers.h"
 
+#include "machine/restart.h"
 #include "pc/pc.h"
 
 namespace vq {
 
 namespace {
 uint32_t g_next = 1;
-}
+VQ_RESTARTS(g_next);
+}  // namespace
 
 int rand() {
   g_next = g_next * 1103515245u + 12345u;

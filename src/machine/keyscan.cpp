@@ -2,18 +2,21 @@
 
 #include <cstring>
 
+#include "machine/restart.h"
 #include "machine/static_object.h"
 
 namespace vq {
 
 uint8_t* pressed = nullptr;
 pc::FarAddr oldkbdhandler;
+VQ_RESTARTS(pressed, oldkbdhandler);
 
 namespace {
 StaticObject<keyscan_C> g_keyscan;
-}
+VQ_RESTARTS(g_keyscan);
+}  // namespace
 
-keyscan_C& keyscan = g_keyscan.get();
+constinit keyscan_C& keyscan = g_keyscan.get();
 
 void keyscan_construct() {
   g_keyscan.construct();

@@ -1,5 +1,6 @@
 #include "machine/tickint.h"
 
+#include "machine/restart.h"
 #include "machine/timebase.h"
 #include "machine/timer.h"
 
@@ -12,24 +13,15 @@ uint32_t TIMER = 0;
 uint32_t TEMPO = 4800;
 uint8_t callmidi = 0;
 void (*SMIDIGO)() = nullptr;
+VQ_RESTARTS(ORIG_CLOCK, CLOCK_INTERVAL, US_TIMER, TIMER, TEMPO, callmidi, SMIDIGO);
 
 namespace {
 pc::FarAddr g_clock;
-}
+VQ_RESTARTS(g_clock);
+}  // namespace
 
-void tickint_reset() {
-  ORIG_CLOCK = {};
-  CLOCK_INTERVAL = timebase::kTickIntervalUs;
-  US_TIMER = 0;
-  TIMER = 0;
-  TEMPO = 4800;
-  callmidi = 0;
-  SMIDIGO = nullptr;
+void tickint_attach() {
   g_clock = pc::register_routine(CLOCK);
-}
-
-pc::FarAddr clock_address() {
-  return g_clock;
 }
 
 void CLOCK(pc::Regs&) {

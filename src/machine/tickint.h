@@ -23,11 +23,10 @@ void um_set_tempo(uint32_t tempo, int16_t division);
 void um_reset_tick_counter();
 int um_wait_for(uint32_t t);
 
-// The interrupt 08h routine, and its far address on the running machine.
+// The interrupt 08h routine.
 void CLOCK(pc::Regs&);
-pc::FarAddr clock_address();
 
-// Start-up: initial values and the routine's address on a freshly powered-on machine.
-void tickint_reset();
+// Start-up: the routine's far address on the freshly powered-on machine.
+void tickint_attach();
 
 }  // namespace vq

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "machine/restart.h"
 #include "machine/static_object.h"
 #include "machine/timebase.h"
 #include "pc/pc.h"
@@ -9,13 +10,15 @@
 namespace vq {
 
 int32_t ticks = 0;
+VQ_RESTARTS(ticks);
 
 namespace {
 StaticObject<timer_C> g_timer;
 pc::FarAddr oldhandler;
+VQ_RESTARTS(g_timer, oldhandler);
 }  // namespace
 
-timer_C& timer = g_timer.get();
+constinit timer_C& timer = g_timer.get();
 
 void timer_construct() {
   g_timer.construct();

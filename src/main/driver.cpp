@@ -1,5 +1,6 @@
 #include "main/driver.h"
 
+#include "machine/restart.h"
 #include "machine/tickint.h"
 #include "machine/timer.h"
 #include "music/midihack.h"
@@ -17,9 +18,11 @@
 namespace vq {
 
 uint8_t loop = 0;
+VQ_RESTARTS(loop);
 
 namespace {
 bool g_song_clock_set = false;
+VQ_RESTARTS(g_song_clock_set);
 
 [[noreturn]] void outofmemory() {
   pc::set_mode(0x03);
@@ -36,12 +39,7 @@ void scene(const char* name, void (*fn)()) {
 }
 }  // namespace
 
-void driver_reset() {
-  relspeed = 0;
-  loop = 0;
-  guson = 0;
-  musicstart = 0;
-  g_song_clock_set = false;
+void driver_attach() {
   set_newhandler(outofmemory);
 }
 

@@ -16,8 +16,7 @@ void bye();
 [[noreturn]] void quit(int val);
 [[noreturn]] void program_main(int argc, char** argv);
 
-// Start-up: the driver's globals back to their values at program start, and its
-// out-of-memory routine handed to newhandler.
-void driver_reset();
+// Start-up: the driver's out-of-memory routine handed to newhandler.
+void driver_attach();
 
 }  // namespace vq

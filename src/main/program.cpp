@@ -1,33 +1,24 @@
 #include "main/program.h"
 
-#include "machine/helpers.h"
+#include "machine/driverstate.h"
 #include "machine/keyscan.h"
+#include "machine/restart.h"
 #include "machine/tickint.h"
 #include "machine/timer.h"
 #include "main/datafiles.h"
 #include "main/driver.h"
 #include "music/midihack.h"
-#include "music/midiout.h"
 #include "pc/pc.h"
-#include "scenes/fractal/ifs.h"
-#include "scenes/voxel/voxel.h"
-#include "video/vx.h"
-#include "video/xgraf.h"
 
 namespace vq {
 
 void program_reset() {
-  ticks = 0;
-  tickint_reset();
-  driver_reset();
-  midihack_reset();
-  xgraf_reset();
-  vx.offset = 0;
-  srand(1);
-  pressed = nullptr;
-  oldkbdhandler = {};
-  voxel_reset();
-  ifs_reset();
+  restart::reset_all();
+  // Not state but wiring, the same every run: the routines the layers below are handed from
+  // above, and the tick routine's address on this machine.
+  driver_attach();
+  midihack_attach();
+  tickint_attach();
 }
 
 namespace {

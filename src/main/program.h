@@ -11,7 +11,7 @@ class Machine;
 
 namespace vq {
 
-// Every program-wide value back to its state at program start (the machine attached).
+// Every program-wide variable back to its value at program start (the machine attached).
 void program_reset();
 
 // `args` excludes the program name. Returns the program's exit status (0 or 1).

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "machine/restart.h"
 #include "machine/tickint.h"
 #include "music/messages.h"
 #include "music/midiout.h"
@@ -13,6 +14,7 @@ namespace vq {
 namespace {
 
 std::FILE* fpIn = nullptr;
+VQ_RESTARTS(fpIn);
 
 int mygetc() {
   return std::fgetc(fpIn);
@@ -32,13 +34,7 @@ void myheader(int16_t format, int16_t ntrks, int16_t division) {
 
 }  // namespace
 
-void midihack_reset() {
-  ml = nullptr;
-  header = {};
-  not_done_playing = 1;
-  if (fpIn) std::fclose(fpIn);
-  fpIn = nullptr;
-  um_hook = {};
+void midihack_attach() {
   SMIDIGO = smidigo;
 }
 

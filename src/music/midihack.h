@@ -10,7 +10,7 @@ void smidireset();  // stop the song, remove the tick interrupt, free the song
 
 void init_funcs(MIDILIB* ml);
 
-// Start-up: no song loaded, and the player on the tick interrupt.
-void midihack_reset();
+// Start-up: the player handed to the tick interrupt.
+void midihack_attach();
 
 }  // namespace vq

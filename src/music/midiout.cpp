@@ -1,10 +1,13 @@
 #include "music/midiout.h"
 
+#include "machine/restart.h"
+
 namespace vq {
 
 MIDILIB* ml = nullptr;
 header_type header;
 int16_t not_done_playing = 1;
+VQ_RESTARTS(ml, header, not_done_playing);
 
 const int16_t chantype[16] = {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 1, 1, 2, 0};
 

@@ -1,10 +1,12 @@
 #include "music/ultramid.h"
 
+#include "machine/restart.h"
 #include "music/messages.h"
 
 namespace vq {
 
 pc::FarAddr um_hook;
+VQ_RESTARTS(um_hook);
 
 namespace {
 

@@ -1,11 +1,13 @@
 #include "video/vx.h"
 
+#include "machine/restart.h"
 #include "pc/pc.h"
 #include "video/xgraf.h"
 
 namespace vq {
 
 vx_C vx;
+VQ_RESTARTS(vx);
 
 void vx_C::setoffset(uint16_t newoffset) {
   if (newoffset == offset) return;

@@ -3,16 +3,19 @@
 #include <cstring>
 
 #include "machine/datafile.h"
+#include "machine/restart.h"
 #include "machine/timer.h"
 #include "pc/pc.h"
 
 namespace vq {
 
 uint8_t rgb[768];
+VQ_RESTARTS(rgb);
 static_assert(sizeof rgb == datafile::palette_bytes);
 
 namespace {
 int16_t lastyoff = 28712;  // a row no caller passes: the first call always programs
+VQ_RESTARTS(lastyoff);
 
 void seq(uint8_t index, uint8_t value) {
   pc::out8(0x3C4, index);
@@ -31,11 +34,6 @@ void mapmask(uint8_t planes) {
 void crtc(uint8_t index, uint8_t value) {
   pc::out8(0x3D4, index);
   pc::out8(0x3D5, value);
-}
-
-void xgraf_reset() {
-  lastyoff = 28712;
-  std::memset(rgb, 0, sizeof rgb);
 }
 
 void frame() {

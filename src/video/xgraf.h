@@ -27,7 +27,4 @@ void switchpage(uint16_t from, uint16_t to, uint8_t method);
 void switch0(uint16_t from, uint16_t to);
 void switch1(uint16_t from, uint16_t to);
 
-// Start-up: the private row record back to its initial value.
-void xgraf_reset();
-
 }  // namespace vq

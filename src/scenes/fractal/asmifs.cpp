@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "machine/restart.h"
 #include "pc/pc.h"
 #include "scenes/fractal/branch.h"
 
@@ -14,6 +15,7 @@ uint16_t ifslen = 0;
 uint8_t ifslev = 0;
 uint16_t skheight = 0;
 uint8_t* writepage32 = nullptr;
+VQ_RESTARTS(segptr, ifsx, ifsy, ifsdx, ifsdy, ifslen, ifslev, skheight, writepage32);
 
 void asmifs() {
   branch(segptr, ifsx, ifsy, ifsdx, ifsdy, ifslen, ifslev, skheight);

@@ -1,5 +1,6 @@
 #include "scenes/fractal/asmzoom.h"
 
+#include "machine/restart.h"
 #include "pc/pc.h"
 #include "video/xgraf.h"
 
@@ -11,9 +12,14 @@ const uint8_t* fartwist = nullptr;
 uint16_t fartune = 0, farvram = 0xA000;
 uint16_t shx, shy, sdx, sdy, khx, khy, kdx, kdy;
 uint16_t topx, topy, lines;
+VQ_RESTARTS(farfrac1, farfrac2, fartwist, fartune, farvram, shx, shy, sdx, sdy, khx, khy, kdx, kdy,
+            topx, topy, lines);
 
 namespace {
 constexpr int rows = 120, columns = 80;
+// The frame's two plane pairs, each laid out as the page takes it.
+uint8_t page[2][rows * columns];
+VQ_RESTARTS(page);
 
 // A plane holds rows 0 to 191 only; what lies below (or above, wrapped) is colour 0.
 inline uint8_t texel(const uint8_t* plane, uint16_t x, uint16_t y) {
@@ -62,7 +68,6 @@ void asmzoom() {
   // below, each for the even columns' planes and then the odd ones'. The page is off screen
   // until the frame is done, so each of these passes writes the next bytes of its planes'
   // page in address order instead: the same bytes between the same Map Mask writes.
-  static uint8_t page[2][rows * columns];
   render(page[0], 0);
   render(page[1], 1);
   const uint16_t base = uint16_t((farvram - 0xA000) << 4);

@@ -1,5 +1,6 @@
 #include "scenes/fractal/drawzoom.h"
 
+#include "machine/restart.h"
 #include "scenes/fractal/asmzoom.h"
 #include "scenes/fractal/zoomview.h"
 
@@ -7,6 +8,7 @@ namespace vq {
 
 uint8_t SKR[skr_size];
 uint16_t zoomvramptr = 0xA000;
+VQ_RESTARTS(SKR, zoomvramptr);
 
 void loadtwist(const uint8_t* bytes) {
   // The inner loop trusts its row ranges; a bad entry must not draw outside the page.

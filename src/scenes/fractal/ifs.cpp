@@ -9,6 +9,7 @@
 #include "machine/fmath.h"
 #include "machine/helpers.h"
 #include "machine/keyscan.h"
+#include "machine/restart.h"
 #include "machine/seg.h"
 #include "machine/timeline.h"
 #include "machine/timer.h"
@@ -27,6 +28,8 @@ int16_t number = 3;
 int16_t* sintab = nullptr;
 int16_t* costab = nullptr;
 float dv = 0, ddv = 0;
+VQ_RESTARTS(lbend, rbend, lfac, rfac, sizefac, async, rfac1, rfac2, number, sintab, costab, dv,
+            ddv);
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -157,11 +160,6 @@ void drawpage(const uint8_t* orig) {
 }
 
 }  // namespace ifstree
-
-void ifs_reset() {
-  ifstree::dv = 0;
-  ifstree::ddv = 0;
-}
 
 void ifs() {
   using namespace ifstree;

@@ -7,8 +7,6 @@
 namespace vq {
 
 void ifs();
-// Start-up: the spin carried from pass to pass back to rest.
-void ifs_reset();
 
 namespace ifstree {
 

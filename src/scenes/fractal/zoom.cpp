@@ -4,6 +4,7 @@
 
 #include "machine/datafile.h"
 #include "machine/driverstate.h"
+#include "machine/restart.h"
 #include "machine/seg.h"
 #include "machine/timeline.h"
 #include "machine/timer.h"
@@ -20,6 +21,7 @@ uint8_t *frac1 = nullptr, *frac2 = nullptr, *frac3 = nullptr;
 uint8_t* bitdata[zoom_chunks];
 uint16_t datalengths[zoom_chunks];
 uint16_t csdata = 0;
+VQ_RESTARTS(frac1, frac2, frac3, bitdata, datalengths, csdata);
 
 namespace {
 constexpr uint32_t plane_bytes = 0xC000;
@@ -28,6 +30,9 @@ constexpr int frames = 1564;
 constexpr int32_t slot_begin = timeline::kZoomBegin, slot_end = timeline::kZoomEnd;
 constexpr int level0_side = 192;
 static_assert(skr_used == datafile::zoomrows.size);
+// The row-range table as the file holds it, before loadtwist spreads it.
+uint8_t rowtable[skr_used];
+VQ_RESTARTS(rowtable);
 static_assert(level0_side * level0_side == datafile::zoomlevel0.size);
 static_assert(2 * zoom_chunks == datafile::zoomlengths.size);
 }  // namespace
@@ -80,11 +85,8 @@ void zoom() {
   frac1 = plane1.ptr;
   frac2 = plane2.ptr;
   frac3 = plane3.ptr;
-  {
-    static uint8_t table[skr_used];
-    readdata(datafile::zoomrows, table);
-    loadtwist(table);
-  }
+  readdata(datafile::zoomrows, rowtable);
+  loadtwist(rowtable);
   setupzoompage();
   for (uint8_t* p : {frac1, frac2, frac3}) std::memset(p, 0, plane_bytes);
   setpalette(datafile::zoompal.name);

@@ -1,11 +1,14 @@
 #include "scenes/fractal/zoomcode.h"
 
+#include "machine/restart.h"
+
 namespace vq {
 
 const uint8_t* datas = nullptr;
 uint8_t datamask = 0x80;
 uint32_t dataleft = 0;
 uint8_t* globalbmp = nullptr;
+VQ_RESTARTS(datas, datamask, dataleft, globalbmp);
 
 void roughsplit(const uint8_t* from, uint8_t* to, int stripno) {
   for (int i = 0; i < 8; ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/restart.h"
 #include "pc/pc.h"
 #include "scenes/picture/dune.h"
 
@@ -13,6 +14,7 @@ uint8_t* dune_buffer = nullptr;
 uint8_t* dune_light = nullptr;
 uint16_t dunepl1 = 0, dunepl2 = 0, dunepl3 = 0;
 uint16_t duneplus = 0;
+VQ_RESTARTS(dune_map, dune_buffer, dune_light, dunepl1, dunepl2, dunepl3, duneplus);
 
 namespace {
 constexpr int kRows = 202, kPitch = 324, kMapPitch = 512, kWindowRow = 64;
@@ -50,13 +52,16 @@ using u8x16 = uint8_t __attribute__((vector_size(16)));
 using u16x8 = uint16_t __attribute__((vector_size(16)));
 
 // The table fixlight fills, to know it when drawrelieff is given it.
+uint8_t shading_table[65536];
+bool shading_made = false;
+VQ_RESTARTS(shading_table, shading_made);
+
 const uint8_t* shading() {
-  static const auto* const table = [] {
-    static uint8_t t[65536];
-    relief::fixlight(t);
-    return t;
-  }();
-  return table;
+  if (!shading_made) {
+    relief::fixlight(shading_table);
+    shading_made = true;
+  }
+  return shading_table;
 }
 
 // A row by fixlight's rule itself, sixteen pixels a step in bytes: with a the height and b

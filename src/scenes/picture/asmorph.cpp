@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "machine/restart.h"
 #include "pc/pc.h"
 
 namespace vq::asmorph {
@@ -9,6 +10,7 @@ namespace vq::asmorph {
 uint8_t* mobuffer = nullptr;
 uint8_t* mo192 = nullptr;
 uint16_t pixies = 0;
+VQ_RESTARTS(mobuffer, mo192, pixies);
 
 namespace {
 constexpr uint32_t kArea = 65536;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "machine/restart.h"
 #include "pc/pc.h"
 
 namespace vq {
@@ -14,6 +15,7 @@ uint16_t SWX = 0, SWY = 0;
 const uint8_t* DRWIN = nullptr;
 uint16_t DRU = 0, DRV = 0, DRDU = 0, DRDV = 0;
 uint16_t DRSEG = 0xA000, DROFF = 39;
+VQ_RESTARTS(SWAPT, sw_ptr, MAPSEG, WINSEG, SWX, SWY, DRWIN, DRU, DRV, DRDU, DRDV, DRSEG, DROFF);
 
 namespace {
 // Start of row `in_tile` (cells, 0..7, times 256) of the tile at tile column tx, row ty; the

@@ -7,6 +7,7 @@
 #include "machine/datafile.h"
 #include "machine/driverstate.h"
 #include "machine/fmath.h"
+#include "machine/restart.h"
 #include "pc/pc.h"
 #include "scenes/terrain/asmdraw.h"
 #include "video/xgraf.h"
@@ -14,6 +15,7 @@
 namespace vq {
 
 uint16_t* sw_fp = nullptr;
+VQ_RESTARTS(sw_fp);
 
 namespace {
 constexpr float kPi = 3.14159265358979f;

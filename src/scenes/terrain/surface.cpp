@@ -7,6 +7,7 @@
 #include "machine/driverstate.h"
 #include "machine/fmath.h"
 #include "machine/keyscan.h"
+#include "machine/restart.h"
 #include "machine/timeline.h"
 #include "machine/timer.h"
 #include "scenes/terrain/model.h"
@@ -15,6 +16,7 @@
 namespace vq {
 
 float surfx = 0, surfy = 0, surfv = 0, surfdv = 0, surfddv = 0;
+VQ_RESTARTS(surfx, surfy, surfv, surfdv, surfddv);
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586;

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "machine/restart.h"
 #include "scenes/voxel/copper.h"
 
 namespace vq {
@@ -29,6 +30,8 @@ uint8_t LEAP[128] = {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20,
                      20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20,
                      20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20};
 uint8_t* const leapright = LEAP;
+VQ_RESTARTS(sseg, hseg, fseg, lseg, voxpos, voypos, alti, X, Y, TOP, FRACTION, FORRIGECOL, TEMPAX,
+            LEAP);
 
 namespace {
 
@@ -109,6 +112,7 @@ struct Rays {
   alignas(16) uint8_t fxy[128][144];                          // far steps: x, y pairs
 };
 Rays rays;
+VQ_RESTARTS(rays);
 
 void take(const uint8_t* table) {
   if (rays.valid && std::memcmp(rays.table, table, ray_bytes) == 0) return;

@@ -7,6 +7,7 @@
 #include "machine/datafile.h"
 #include "machine/fmath.h"
 #include "machine/helpers.h"
+#include "machine/restart.h"
 
 namespace vq {
 
@@ -14,6 +15,7 @@ uint16_t* ra1 = nullptr;
 uint16_t* ra2 = nullptr;
 uint16_t* ra3 = nullptr;
 uint16_t* ra4 = nullptr;
+VQ_RESTARTS(ra1, ra2, ra3, ra4);
 
 void makerand(uint16_t* ra) {
   ra[0] = ra[256] = 0x2000;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "machine/fmath.h"
+#include "machine/restart.h"
 #include "pc/pc.h"
 #include "scenes/voxel/voxrender.h"
 #include "video/xgraf.h"
@@ -9,6 +10,7 @@
 namespace vq {
 
 float zoomfac = 1.5873f;
+VQ_RESTARTS(zoomfac);
 
 namespace {
 // Truncated toward zero and kept to 16 bits, as the walk's 8.8 registers hold it.
@@ -19,6 +21,9 @@ uint16_t to16(float v) {
 }
 
 constexpr int kColumns = 80, kRows = 240;
+// Every pass's plane of the frame, down the columns.
+uint8_t planes[4][kColumns * kRows];
+VQ_RESTARTS(planes);
 
 using u16x8 = uint16_t __attribute__((vector_size(16)));
 
@@ -70,7 +75,6 @@ void visvox(const uint8_t* page, float camv, uint16_t screenseg, int step) {
   }
   // All of the samples first, then each pass's plane as it went, down the columns (80 of 240
   // bytes); the Map Mask changes at most four times.
-  thread_local uint8_t planes[4][kColumns * kRows];
   if (step == 1)
     sample<4>(page, u0, v0, plx, ply, plx4, ply4, planes[0]);
   else

@@ -7,6 +7,7 @@
 #include "machine/fmath.h"
 #include "machine/helpers.h"
 #include "machine/keyscan.h"
+#include "machine/restart.h"
 #include "machine/seg.h"
 #include "machine/timeline.h"
 #include "machine/timer.h"
@@ -19,10 +20,7 @@
 namespace vq {
 
 uint16_t voypos2 = 0;
-
-void voxel_reset() {
-  voypos2 = 0;
-}
+VQ_RESTARTS(voypos2);
 
 namespace {
 constexpr int32_t flight_from = timeline::kFlightBegin;

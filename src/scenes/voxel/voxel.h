@@ -9,7 +9,5 @@ namespace vq {
 extern uint16_t voypos2;
 
 void voxel();
-// Program start: the row count back to 0.
-void voxel_reset();
 
 }  // namespace vq
