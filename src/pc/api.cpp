@@ -117,9 +117,6 @@ void enable() {
 FarAddr register_routine(Routine r) {
   return machine().register_routine(std::move(r));
 }
-void int86(uint8_t n, Regs& r) {
-  machine().interrupt(n, r);
-}
 void call_far(FarAddr a, Regs& r) {
   machine().call_far(a, r);
 }

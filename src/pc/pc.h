@@ -115,11 +115,6 @@ inline void vwrite(uint16_t off, uint8_t v) {
     words[off] = (words[off] & ~f.planes) | (v * 0x01010101u & f.planes);
   }
 }
-// Two byte writes, low byte first.
-inline void vwrite16(uint16_t off, uint16_t v) {
-  vwrite(off, uint8_t(v & 0xFF));
-  vwrite(uint16_t(off + 1), uint8_t(v >> 8));
-}
 // Runs of byte accesses at off, off + 1, ... (wrapping at 64 KiB), each costed and counted
 // as a single one would be: the same machine, faster on the host.
 void vwrite_run(uint16_t off, const uint8_t* src, uint32_t count);
@@ -165,7 +160,6 @@ void enable();
 
 // Interrupts and far calls.
 FarAddr register_routine(Routine r);  // a new far address in the program's code segment
-void int86(uint8_t n, Regs& r);       // software interrupt through vector n
 void call_far(FarAddr a, Regs& r);    // far call to a registered routine
 void chain(FarAddr a);                // call a previous handler as an interrupt (pushf + call)
 FarAddr getvect(uint8_t n);           // DOS function 35h

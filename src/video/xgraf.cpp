@@ -91,11 +91,6 @@ uint8_t getpixel(int x, int y) {
   return pc::vread(uint16_t(80 * y + (x >> 2)));
 }
 
-void putabspixel(uint16_t adr, uint8_t plan, uint8_t color, uint16_t sseg) {
-  mapmask(uint8_t(1 << (plan & 3)));
-  pc::pokeb(sseg, adr, color);
-}
-
 void updatepalette(const uint8_t* pal) {
   pc::out8(0x3C8, 0);
   for (int i = 0; i < 768; ++i) {

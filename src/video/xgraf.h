@@ -22,7 +22,6 @@ void frame();
 void setrgb(uint8_t color, uint8_t red, uint8_t green, uint8_t blue);
 uint8_t bestfit(int resr, int resg, int resb);
 void setpalette(const char* filnavn);
-void putabspixel(uint16_t adr, uint8_t plan, uint8_t color, uint16_t sseg);
 void switchpage(uint16_t from, uint16_t to, uint8_t method);
 void switch0(uint16_t from, uint16_t to);
 void switch1(uint16_t from, uint16_t to);
