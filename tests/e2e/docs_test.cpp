@@ -1,8 +1,9 @@
-// The examples in docs/ and the README's timeline, run and checked against the program.
+// The examples in docs/, the README's timeline and the glossary, checked against the program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +105,46 @@ TEST(Docs, ReadmeTimelineIsTheProgramsOwn) {
     EXPECT_NE(section.find(s), std::string::npos) << "the README's timeline lacks" << s;
   }
   EXPECT_NE(section.find(std::to_string(kFlameFrames) + " retraces"), std::string::npos);
+}
+
+// The first `name` in a table cell.
+std::string first_code(const std::string& cell) {
+  const size_t b = cell.find('`');
+  if (b == std::string::npos) return {};
+  return cell.substr(b + 1, cell.find('`', b + 1) - b - 1);
+}
+
+// Whether any source file under `folder` (relative to the source tree) holds `word`.
+bool sources_hold(const std::string& folder, const std::string& word) {
+  for (const auto& e :
+       std::filesystem::recursive_directory_iterator(std::string(VQ_SOURCE_DIR) + "/" + folder)) {
+    const std::string ext = e.path().extension().string();
+    if ((ext == ".cpp" || ext == ".h") &&
+        vqtest::read_file(e.path().string()).find(word) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// Every name the glossary explains is in the folder it gives (or in the program, for the
+// variables), and every scene of the timeline is explained.
+TEST(Docs, GlossaryNamesLiveWhereItSays) {
+  const std::string glossary = source("docs/glossary.md");
+  std::stringstream ss(glossary);
+  int rows = 0;
+  for (std::string l; std::getline(ss, l);) {
+    if (l.rfind("| `", 0) != 0) continue;
+    std::vector<std::string> cell;
+    std::stringstream ls(l.substr(1));
+    for (std::string c; std::getline(ls, c, '|');) cell.push_back(c);
+    const std::string name = first_code(cell[0]);
+    const std::string folder = cell.size() > 2 ? first_code(cell[2]) : "src";
+    EXPECT_TRUE(sources_hold(folder, name)) << name << " is not in " << folder;
+    ++rows;
+  }
+  EXPECT_GT(rows, 20);
+  for (const vq::timeline::Slot& s : vq::timeline::kSlots)
+    EXPECT_NE(glossary.find("| `" + std::string(s.name) + "`"), std::string::npos) << s.name;
 }
 
 }  // namespace
