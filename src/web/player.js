@@ -59,6 +59,7 @@ function VqPlayer(ctl) {
     scene: null,        // the scene running (between its begin and end events)
     seeking: null,      // where a seek goes: {seconds, label}, until it arrives
     chapter: null,      // the chapter the address follows
+    arrivals: 0,        // seeks that have arrived
   };
 
   // --- icons (drawn here: no font or image to load) -------------------------------------
@@ -95,6 +96,11 @@ function VqPlayer(ctl) {
       m.className = 'mark';
       m.style.left = (100 * c.begin / VQ_SHOW_END) + '%';
       marks.appendChild(m);
+      const name = document.createElement('span');
+      name.className = 'mark-name';
+      name.textContent = c.label;
+      name.style.left = m.style.left;
+      marks.appendChild(name);
       const b = document.createElement('button');
       b.type = 'button';
       b.id = 'chapter-' + c.name;
@@ -152,7 +158,23 @@ function VqPlayer(ctl) {
     const ph = Math.floor(pw * 3 / 4);
     stage.style.width = pw + 'px';
     stage.style.height = ph + 'px';
+    nameMarks();
   }
+  // The scenes' names on the seek bar, where the bar is long enough for all of them (the
+  // list of scenes names them anyway).
+  function nameMarks() {
+    const w = seekEl.clientWidth, names = marks.querySelectorAll('.mark-name');
+    const fits = VQ_SCENES.every((c, i) => {
+      const end = i + 1 < VQ_SCENES.length ? VQ_SCENES[i + 1].begin : VQ_SHOW_END;
+      return names[i].offsetWidth + 4 <= (end - c.begin) / VQ_SHOW_END * w;
+    });
+    if (fits !== seekEl.classList.contains('named')) {
+      seekEl.classList.toggle('named', fits);
+      if (!side()) layout();
+    }
+    for (const n of names) n.style.visibility = fits ? '' : 'hidden';
+  }
+  const side = () => player.classList.contains('side');
   window.addEventListener('resize', layout);
   window.addEventListener('orientationchange', layout);
   document.addEventListener('fullscreenchange', () => {
@@ -272,7 +294,8 @@ function VqPlayer(ctl) {
   // Returns whether the key is the player's (then the emulated keyboard never sees it).
   function key(e, down) {
     if (e.ctrlKey || e.metaKey || e.altKey) return false;
-    const arrowsStay = st.scene ? VQ_ARROW_SCENES.has(st.scene) : false;
+    const scene = st.scene || chapterAt(Math.max(0, st.song)).name;
+    const arrowsStay = st.started && !st.ended && VQ_ARROW_SCENES.has(scene);
     const seekBy = (ds) => {
       const now = st.seeking ? st.seeking.seconds : Math.max(0, st.song);
       ctl.seek(Math.max(0, Math.min(VQ_SHOW_END - 0.5, now + ds)).toFixed(1));
@@ -367,6 +390,7 @@ function VqPlayer(ctl) {
     },
     // A seek on its way (`where` from target()) or, with null, arrived.
     seeking(where) {
+      if (st.seeking && !where) st.arrivals++;
       st.seeking = where;
       st.scene = null;
       st.chapter = null;
