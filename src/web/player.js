@@ -337,12 +337,16 @@ function VqPlayer(ctl) {
     seekEl.setAttribute('aria-valuenow', s.toFixed(1));
     const c = chapterAt(s);
     sceneName.textContent = st.started || st.seeking ? c.label : '';
-    for (const b of chapters.children) b.classList.toggle('now', st.started && b.dataset.scene === c.name);
+    for (const b of chapters.children)
+      b.classList.toggle('now', st.started && !st.ended && b.dataset.scene === c.name);
     const playIcon = st.ended ? 'replay' : st.started && !st.paused ? 'pause' : 'play';
     if (render.playIcon !== playIcon) {
       render.playIcon = playIcon;
       setIcon('play', playIcon, {replay: 'Play again (Space)', pause: 'Pause (Space)',
                                  play: 'Play (Space)'}[playIcon]);
+      // After the end the show offers itself again, in words.
+      $('play').classList.toggle('wide', st.ended);
+      if (st.ended) $('play').insertAdjacentText('beforeend', 'Play again');
     }
     const muteIcon = st.muted ? 'muted' : 'sound';
     if (render.muteIcon !== muteIcon) {
