@@ -1,8 +1,7 @@
 // Writes the text screen's font table (src/pc/textfont.cpp) from an 8 x 16 PC screen font
 // file (PSF 1 or 2 with a Unicode table) on standard input: the 256 characters of code page
-// 437 in their order, each found by its Unicode character. The few the font lacks are the
-// half blocks, made from their geometry, the dark shade, the light one inverted, or else
-// blank.
+// 437 in their order, each found by its Unicode character. The few the font lacks are made
+// from their geometry or from glyphs it has, or drawn here.
 //
 //   gzip -dc /usr/share/consolefonts/Uni2-TerminusBold16.psf.gz | build/mkfont >textfont.cpp
 #include <cstdint>
@@ -36,6 +35,27 @@ const char16_t kCp437[256] = {
     0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A,
     0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+// Symbols the font lacks, drawn here: '#' a lit pixel.
+struct Drawn {
+  char16_t c;
+  const char* rows[16];
+};
+// clang-format off
+const Drawn kDrawn[] = {
+    {0x2665, {"........", "........", "........", ".##.##..", "#######.", "#######.", "#######.", ".#####..", "..###...", "...#....", "........", "........", "........", "........", "........", "........"}},
+    {0x2663, {"........", "........", "........", "..###...", "..###...", "#.###.#.", "#######.", "#######.", "#.#.#.#.", "...#....", "..###...", "........", "........", "........", "........", "........"}},
+    {0x2660, {"........", "........", "........", "...#....", "..###...", ".#####..", "#######.", "#######.", "#######.", ".#.#.#..", "...#....", "..###...", "........", "........", "........", "........"}},
+    {0x25CB, {"........", "........", "........", "........", "........", "..####..", ".##..##.", ".#....#.", ".#....#.", ".##..##.", "..####..", "........", "........", "........", "........", "........"}},
+    {0x2642, {"........", "........", "...####.", ".....##.", "....#.#.", "..###...", ".##.##..", "##...##.", "##...##.", "##...##.", ".##.##..", "..###...", "........", "........", "........", "........"}},
+    {0x2640, {"........", "........", "..####..", ".##..##.", ".##..##.", ".##..##.", "..####..", "...##...", ".######.", "...##...", "...##...", "........", "........", "........", "........", "........"}},
+    {0x266A, {"........", "........", "...####.", "...##.##", "...##..#", "...##...", "...##...", "...##...", ".####...", "#####...", ".###....", "........", "........", "........", "........", "........"}},
+    {0x266B, {"........", "........", "..######", "..##..##", "..######", "..##..##", "..##..##", "..##..##", "####.###", "########", ".##..##.", "........", "........", "........", "........", "........"}},
+    {0x25BA, {"........", "........", "#.......", "##......", "###.....", "####....", "#####...", "######..", "#####...", "####....", "###.....", "##......", "#.......", "........", "........", "........"}},
+    {0x25C4, {"........", "........", "......#.", ".....##.", "....###.", "...####.", "..#####.", ".######.", "..#####.", "...####.", "....###.", ".....##.", "......#.", "........", "........", "........"}},
+    {0x25AC, {"........", "........", "........", "........", "........", "........", "........", "........", "........", "#######.", "#######.", "#######.", "#######.", "........", "........", "........"}},
+};
+// clang-format on
 
 struct Font {
   int height = 0;
@@ -112,8 +132,31 @@ bool parse(const std::vector<uint8_t>& d, Font& f) {
   return true;
 }
 
-// The half blocks by their geometry: which rows and columns they fill.
-bool block(char16_t c, uint8_t out[16]) {
+// A glyph the font lacks, made: the half blocks from their geometry, the dark shade as the
+// light one inverted, the inverse bullet and circle as a full cell less the bullet and the
+// circle, the other symbols drawn above. False when there is no way.
+bool made(const Font& f, char16_t c, uint8_t out[16]) {
+  const auto glyph = [&](char16_t of, uint8_t g[16]) {
+    if (const auto it = f.by_char.find(of); it != f.by_char.end()) {
+      for (int r = 0; r < 16; ++r) g[r] = f.glyphs[it->second][size_t(r)];
+      return true;
+    }
+    for (const Drawn& d : kDrawn)
+      if (d.c == of) {
+        for (int r = 0; r < 16; ++r) {
+          g[r] = 0;
+          for (int b = 0; b < 8; ++b)
+            if (d.rows[r][b] == '#') g[r] = uint8_t(g[r] | 0x80 >> b);
+        }
+        return true;
+      }
+    return false;
+  };
+  const auto inverse = [&](char16_t of) {
+    if (!glyph(of, out)) return false;
+    for (int r = 0; r < 16; ++r) out[r] = uint8_t(~out[r]);
+    return true;
+  };
   for (int r = 0; r < 16; ++r) {
     switch (c) {
       case 0x2580:  // upper half
@@ -128,8 +171,14 @@ bool block(char16_t c, uint8_t out[16]) {
       case 0x2590:  // right half
         out[r] = 0x0F;
         break;
+      case 0x2593:
+        return inverse(0x2591);
+      case 0x25D8:
+        return inverse(0x2022);
+      case 0x25D9:
+        return inverse(0x25CB);
       default:
-        return false;
+        return glyph(c, out);
     }
   }
   return true;
@@ -149,8 +198,8 @@ int main() {
   std::printf(
       "// The text screen's font: the 256 characters of code page 437, 16 rows of 8 pixels\n"
       "// each, the leftmost pixel in the top bit. Written by tools/mkfont from\n"
-      "// Uni2-TerminusBold16 of Debian's console-setup; the block elements it lacks are made\n"
-      "// from their geometry, the few other symbols it lacks are blank.\n"
+      "// Uni2-TerminusBold16 of Debian's console-setup; the few symbols it lacks are made from\n"
+      "// their geometry or its glyphs, or drawn in tools/mkfont.\n"
       "//\n"
       "// Glyphs from Terminus Font, Copyright (c) 2010 Dimitar Toshkov Zhekov, with Reserved\n"
       "// Font Name \"Terminus Font\". This table is a Modified Version under the SIL Open Font\n"
@@ -163,9 +212,7 @@ int main() {
     const auto it = f.by_char.find(kCp437[ch]);
     if (it != f.by_char.end())
       for (int r = 0; r < 16; ++r) g[r] = f.glyphs[it->second][size_t(r)];
-    else if (kCp437[ch] == 0x2593 && f.by_char.count(0x2591))  // dark shade: light inverted
-      for (int r = 0; r < 16; ++r) g[r] = uint8_t(~f.glyphs[f.by_char[0x2591]][size_t(r)]);
-    else if (!block(kCp437[ch], g))
+    else if (!made(f, kCp437[ch], g))
       std::fprintf(stderr, "mkfont: no glyph for %02X (U+%04X): blank\n", ch, unsigned(kCp437[ch]));
     std::printf("  {");
     for (int r = 0; r < 16; ++r) std::printf("0x%02X%s", g[r], r < 15 ? ", " : "");

@@ -60,6 +60,26 @@ test('shots from the page have the native pixels', async () => {
   await r.page.close();
 });
 
+// The program's last screen stays: a picture past its end is the text screen it left, the
+// cells drawn from the font as natively.
+test('the text screen after the farewell and after the speed figure has the native pixels',
+     async () => {
+  for (const args of [['--headless', '--picture', '400:/end.png'],
+                      ['--headless', '-S', '--picture', '50:/end.png']]) {
+    const native = runNative(BUILD, args.map((a) => a.replace(/:\//, `:${tmp}/`)));
+    assert.equal(native.status, 0, native.output);
+    const r = await runPage(b, args.join(' '));
+    assert.equal(r.status, 0, r.output);
+    const got = pngPixels(Buffer.from(await r.page.evaluate(
+        () => Array.from(window.velvetquarry.readFile('/end.png')))));
+    const want = pngPixels(readFileSync(join(tmp, 'end.png')));
+    assert.deepEqual([got.width, got.height], [640, 400], args.join(' '));
+    assert.ok(got.pixels.equals(want.pixels), `${args.join(' ')}: the pixels differ`);
+    assert.ok(got.palette.equals(want.palette), `${args.join(' ')}: the palette differs`);
+    await r.page.close();
+  }
+});
+
 test('a command line the program refuses: the native line and status, without a click',
      async () => {
   for (const args of [['--machine', 'pentium'], ['--quit-after'], ['--bogus']]) {
