@@ -120,7 +120,7 @@ web-run: web
 # The page in a real browser (headless Chromium): the whole show's trace against the native
 # one, and a short run on the real clock.
 test-web: site
-	VQ_BUILD=$(BUILD) VQ_WEB=$(WEB) VQ_SITE=$(SITE) node --test --test-concurrency=1 tools/web/test-web.mjs
+	VQ_BUILD=$(BUILD) VQ_WEB=$(WEB) VQ_SITE=$(SITE) node --test --test-concurrency=1 tools/web/serve.test.mjs tools/web/test-web.mjs
 
 bench-web: web
 	VQ_BUILD=$(BUILD) VQ_WEB=$(WEB) node tools/web/bench-web.mjs
