@@ -61,6 +61,12 @@ bool WholeFile::open(const std::string& path) {
     fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) temp_.clear();
   }
+  if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) {
+    // A folder that takes no new file, holding a file that may be written: in place, then.
+    in_place_ = true;
+    f_ = std::fopen(path.c_str(), "wb");
+    return f_ != nullptr;
+  }
   if (fd < 0) return false;
   // What replaces a file keeps its permissions.
   if (exists) {

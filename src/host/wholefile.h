@@ -23,7 +23,8 @@ class WholeFile {
   WholeFile& operator=(const WholeFile&) = delete;
 
   // Made unnamed (or, where the file system cannot, under a temporary name) in the folder
-  // `path` leads to; a device or a pipe there is written as it is. False with errno set.
+  // `path` leads to; a device or a pipe there is written as it is, and so is a file in a
+  // folder that takes no new file. False with errno set.
   bool open(const std::string& path);
   std::FILE* file() const { return f_; }
   // Everything written: the file takes the place of whatever `path` led to (through a link,

@@ -2,6 +2,7 @@
 // stopped at the first write that fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -215,6 +216,27 @@ TEST(Outputs, AnOutputOnAFileTheRunReadsIsRefused) {
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(snapshot() == before) << c.says;
   }
+}
+
+// A folder that takes no new file still lets a picture replace a file there that may be
+// written (as a user other than root: root may write anywhere).
+TEST(Outputs, APictureReplacesAWritableFileInAFolderThatTakesNoNewOne) {
+  if (geteuid() == 0 && access("/usr/sbin/runuser", X_OK) != 0) GTEST_SKIP() << "no runuser";
+  TempDir tmp;
+  const std::string folder = tmp.file("ro"), shot = folder + "/s.png";
+  std::filesystem::create_directory(folder);
+  std::fclose(std::fopen(shot.c_str(), "wb"));
+  chmod(shot.c_str(), 0666);
+  chmod(tmp.path().c_str(), 0755);
+  chmod(folder.c_str(), 0555);
+  std::vector<std::string> args{"--headless", "--data", vqtest::data_dir(), "--quit-after",
+                                "2",          "--shot", "1:" + shot};
+  if (geteuid() == 0)
+    args.insert(args.begin(), {"-u", "nobody", "--", vqtest::binary("velvetquarry")});
+  const CliResult r = run_cli(args, geteuid() == 0 ? "/usr/sbin/runuser" : "velvetquarry");
+  chmod(folder.c_str(), 0755);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(vqtest::read_file(shot).substr(1, 3), "PNG");
 }
 
 // Each output that cannot be written says so in one line, with the reason.
