@@ -265,6 +265,7 @@ void Window::hold(const pc::Picture& screen, const std::function<bool()>& stop) 
     shown_ = screen;
     fresh_ = false;
   }
+  SDL_SetWindowTitle(win_, (std::string(kTitle) + " (the end: a key closes it)").c_str());
   present();
   while (!stop()) {
     SDL_Event e;

@@ -65,13 +65,13 @@ void bios_teletype(Board& m, uint8_t ch) {
       break;
     default:  // the character, in the attribute the cell has
       m.ram(kText + uint32_t(row * kCols + col) * 2) = ch;
-      if (++col == kCols) {
+      if (++col >= kCols) {
         col = 0;
         ++row;
       }
       break;
   }
-  if (row == kRows) {
+  if (row >= kRows) {
     scroll_up(m, col);
     row = kRows - 1;
   }

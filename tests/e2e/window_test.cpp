@@ -133,8 +133,11 @@ TEST(Window, KeepsTheLastScreenUntilAKey) {
   ASSERT_NE(win, "") << run.err_so_far();
   ASSERT_TRUE(eventually([&] { return run.out_so_far().find("bug...") != std::string::npos; }, 20))
       << run.err_so_far();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(xdotool({"search", "--onlyvisible", "--name", "^VelvetQuarry"}), win)
+  EXPECT_TRUE(eventually(
+      [&] {
+        return xdotool({"getwindowname", win}).find("the end") != std::string::npos;
+      },
+      10))
       << "the window went with the program";
   xdotool({"key", "--window", win, "shift"});  // a modifier alone is no key to end on
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
