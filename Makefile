@@ -99,15 +99,20 @@ web: data web-deps $(WEB)/npm/node_modules/.stamp
 	cp /usr/share/sounds/sf2/TimGM6mb.sf2 $(WEB)/TimGM6mb.sf2
 	@echo "The page is in $(WEB)/; make web-run serves it"
 
-# FluidR3 compressed for the page (about 3x smaller): ?args=--soundfont%20FluidR3_GM.sf3
-web-sf3: web
-	sf3convert -z /usr/share/sounds/sf2/FluidR3_GM.sf2 $(WEB)/FluidR3_GM.sf3
+# The page's SoundFont: FluidR3, the window's, its samples compressed (20 MB from 141 MB);
+# TimGM6mb (6 MB) stays beside it for a slow connection: ?args=-GUS%20--soundfont%20TimGM6mb.sf2
+web: $(WEB)/FluidR3_GM.sf3
+$(WEB)/FluidR3_GM.sf3: | web-deps
+	@mkdir -p $(WEB)
+	sf3convert -z /usr/share/sounds/sf2/FluidR3_GM.sf2 $@.part >/dev/null && mv $@.part $@
+web-sf3: $(WEB)/FluidR3_GM.sf3
 
 # Only what the page loads, for any static server: `make site`, then publish build-site/.
 SITE ?= build-site
 SITE_FILES = $(WEB_PAGE) preview.png velvetquarry.js velvetquarry.wasm velvetquarry-plain.js \
   velvetquarry-plain.wasm velvetquarry.data \
-  libfluidsynth.js libfluidsynth-with-libsndfile.js js-synthesizer.worklet.js TimGM6mb.sf2
+  libfluidsynth.js libfluidsynth-with-libsndfile.js js-synthesizer.worklet.js FluidR3_GM.sf3 \
+  TimGM6mb.sf2
 site: web
 	rm -rf $(SITE)
 	mkdir -p $(SITE)

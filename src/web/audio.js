@@ -4,7 +4,7 @@
 
 class VqAudio {
   // The SoundFont the page plays the song with, a file beside the page.
-  static DEFAULT_SOUNDFONT = 'TimGM6mb.sf2';
+  static DEFAULT_SOUNDFONT = 'FluidR3_GM.sf3';
 
   constructor(note) {
     this.note = note;  // shows a line on the page
@@ -19,7 +19,9 @@ class VqAudio {
     this.muted = false;
   }
 
-  // As the page loads: the SoundFont, with its progress said in `progress(text)`.
+  // As the page loads: the SoundFont, with its progress said in `progress(text)`; once it is
+  // here the synthesizer takes it before the click, as FluidR3's compressed samples take some
+  // 3 s to decode (an AudioContext made without a gesture waits suspended; its worklet runs).
   fetch(name, progress) {
     const mb = (n) => (n / 1e6).toFixed(1);
     const sf = (this.sf = {name, data: null, why: null});
@@ -43,6 +45,10 @@ class VqAudio {
         for (const p of parts) data.set(p, at), (at += p.length);
         sf.data = data.buffer;
         progress(`music: ${mb(got)} MB, ready`);
+        if (typeof AudioWorkletNode === 'function') {
+          if (!this.ctx) this.ctx = new AudioContext({sampleRate: 44100, latencyHint: 'interactive'});
+          this.prepare(name);
+        }
       } catch (err) {
         sf.why = `the SoundFont ${name} could not be loaded (${err.message})`;
         progress('music: could not be loaded; the show plays without it');
@@ -54,17 +60,28 @@ class VqAudio {
   // In the start click: browsers let sound begin only from a user's gesture.
   unlock() {
     if (typeof AudioWorkletNode !== 'function') return false;
-    if (this.ctx) return true;
-    this.ctx = new AudioContext({sampleRate: 44100, latencyHint: 'interactive'});
+    if (!this.ctx) this.ctx = new AudioContext({sampleRate: 44100, latencyHint: 'interactive'});
     this.ctx.resume();
     return true;
   }
 
   // Before the machine starts: the worklet's modules load and compile while nothing runs,
   // so that they hold up no part of the show (the speed measurement least of all), and the
-  // SoundFont goes to the synthesizer, so that the song's first notes find it ready.
-  async prepare(soundfont) {
-    if (!this.ctx || this.node) return;
+  // synthesizer loads the SoundFont, so that the song's first notes find it ready (a run
+  // without the song, `song` false, starts without waiting for that). Once only: the page's
+  // load may have begun it.
+  async prepare(soundfont, song = true) {
+    if (!this.ctx) return;
+    if (!this.preparing) {
+      this.instruments = new Promise((done) => (this.loaded = done));
+      this.preparing = this.build(soundfont);
+    }
+    await this.preparing;
+    // The SoundFont has gone to the synthesizer: the instruments are on their way.
+    if (song && this.node && !this.why) await this.instruments;
+  }
+
+  async build(soundfont) {
     const sf3 = /\.sf3$/i.test(soundfont);
     try {
       // FluidSynth reads compressed (.sf3) SoundFonts only in its build with libsndfile.
@@ -84,8 +101,11 @@ class VqAudio {
     this.node.port.onmessage = (e) => this.onMessage(e.data, soundfont);
     if (!this.sf || this.sf.name !== soundfont) this.fetch(soundfont, () => {});
     await this.sf.done;
-    if (this.sf.data) this.node.port.postMessage({type: 'soundfont', data: this.sf.data}, [this.sf.data]);
-    else this.why = this.sf.why;
+    if (!this.sf.data) {
+      this.why = this.sf.why;
+      return;
+    }
+    this.node.port.postMessage({type: 'soundfont', data: this.sf.data}, [this.sf.data]);
   }
 
   // The run plays its sound here; the worklet keeps what is sent before the instruments
@@ -101,6 +121,7 @@ class VqAudio {
   }
 
   onMessage(m, soundfont) {
+    if ((m.type === 'ready' || m.type === 'failed') && this.loaded) this.loaded();
     if (m.type === 'ready') this.state = 'ready';
     else if (m.type === 'failed') this.fail(`the SoundFont ${soundfont} could not be loaded (${m.why})`);
     else if (m.type === 'report') this.report = m.report;

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* kDataDir = "/data";  // the data files, preloaded with the page
-constexpr const char* kDefaultSoundFont = "TimGM6mb.sf2";
+constexpr const char* kDefaultSoundFont = "FluidR3_GM.sf3";
 // A headless run gives the page a moment this often, so that it stays responsive.
 constexpr double kHeadlessYieldMs = 250;
 // A machine that never sleeps (behind the clock, or on the virtual one) still lets the page

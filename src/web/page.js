@@ -299,7 +299,7 @@
     if (started) return;  // the command line was refused
     if (unlocked) {
       audio.setMuted(muted);
-      await audio.prepare(soundfont());
+      await audio.prepare(soundfont(), args.some((a) => /^.gus$/i.test(a)));
     } else {
       note('This browser has no AudioWorklet: the show plays without its music.');
     }

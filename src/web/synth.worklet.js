@@ -8,7 +8,11 @@
 'use strict';
 
 const LEAD_S = 0.06;  // the main thread sends once a retrace; room for its jitter too
-const GAIN = 0.26;    // the native mix's level
+// The native mix (src/host/synth.cpp): the chorus low and shallow, so that the song holds in
+// mono, a larger darker room. FluidSynth 2.4 here plays FluidR3's compressed samples 1.5 dB
+// louder than the native 2.3 its original ones: the gain gives the native level.
+const MIX = {initialGain: 0.61, chorusLevel: 0.2, chorusDepth: 5, reverbLevel: 1,
+             reverbRoomSize: 0.6, reverbDamp: 0.4, reverbWidth: 0.4};
 const DC_CUTOFF_HZ = 5;
 // Share of the anchor's error taken up per batch: quickly for a second after it is placed
 // (one batch's timing says little), then slowly (some 15 s), only following the clocks.
@@ -70,7 +74,7 @@ class VqSynth extends AudioWorkletProcessor {
       await JSSynth.Synthesizer.waitForWasmInitialized();
       JSSynth.disableLogging();
       const s = new JSSynth.Synthesizer();
-      s.init(sampleRate, {initialGain: GAIN, polyphony: 128});
+      s.init(sampleRate, Object.assign({polyphony: 128}, MIX));
       await s.loadSFont(data);
       // What waited for the instruments still sets up the channels; its notes are past.
       const n = this.events.length;

@@ -284,6 +284,7 @@ test('phones: tap to start, the picture fills the width held upright and the hei
     await page.goto(`${b.base}?args=${encodeURIComponent('-GUS --quit-after 20')}`);
     assert.match(await page.$eval('#start-text', (e) => e.textContent), /^Tap to start/);
     await page.tap('#overlay');
+    await page.waitForFunction(() => window.velvetquarry.times().started);  // the music loaded
     await sleep(3000);  // the bar hides while the show plays; a tap brings it back
     assert.equal(await page.$eval('#player', (e) => e.classList.contains('idle')), true);
     await page.touchscreen.tap(width / 2, 5);
@@ -346,10 +347,10 @@ test('the site folder from a plain static server, under a path of its own: the p
     // Every address relative: all asked for under the site's path, and there.
     assert.deepEqual(server.log.filter(([path, code]) => !path.startsWith('/show/') || code >= 400),
                      []);
-    // Only the page's own files: each one is loaded, but for the other build and the other
-    // synthesizer's library, which other browsers and SoundFonts load.
-    const others = ['velvetquarry-plain.js', 'velvetquarry-plain.wasm',
-                    'libfluidsynth-with-libsndfile.js'];
+    // Only the page's own files: each one is loaded, but for the other build, the small
+    // SoundFont and the synthesizer's library for it, which other browsers and addresses load.
+    const others = ['velvetquarry-plain.js', 'velvetquarry-plain.wasm', 'libfluidsynth.js',
+                    'TimGM6mb.sf2'];
     const asked = new Set(server.log.map(([path]) => path.replace(/^\/show\/$/, '/show/index.html')));
     const files = readdirSync(SITE, {withFileTypes: true});
     assert.deepEqual(files.filter((f) => !f.isFile()).map((f) => f.name), []);
@@ -367,7 +368,7 @@ test('a SoundFont that comes late: its progress on the start screen, the click w
   const page = await b.browser.newPage();
   await page.setRequestInterception(true);
   page.on('request', async (r) => {
-    if (/\.sf2$/.test(r.url())) await sleep(3000);
+    if (/\.sf[23]$/.test(r.url())) await sleep(3000);
     r.continue();
   });
   await page.goto(`${b.base}?args=${encodeURIComponent('-GUS --quit-after 4')}`);
