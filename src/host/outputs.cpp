@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "host/wholefile.h"
+#include "host/paths.h"
 #include "main/datafiles.h"
 
 namespace host {
