@@ -124,7 +124,16 @@ bool program_loops(const std::vector<std::string>& program_args) {
   return false;
 }
 
+std::optional<std::string> overlong_command_line(size_t bytes) {
+  if (bytes <= kMaxCommandLineBytes) return std::nullopt;
+  return "the command line is " + std::to_string(bytes) + " bytes long, more than the " +
+         std::to_string(kMaxCommandLineBytes) + " taken";
+}
+
 std::optional<std::string> parse_options(const std::vector<std::string>& args, Options& o) {
+  size_t bytes = 0;
+  for (const std::string& a : args) bytes += a.size() + 1;
+  if (auto err = overlong_command_line(bytes)) return err;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string a = args[i];
     if (a.rfind("--", 0) != 0) {

@@ -43,7 +43,14 @@ struct Options {
   std::vector<std::string> program_args;
 };
 
-// Returns an error message (one line) for an unknown or malformed option.
+// The longest command line taken, in bytes (each argument and a separator after it): a page
+// hands its command line over on the machine's stack, where much more would not fit.
+constexpr size_t kMaxCommandLineBytes = 65536;
+// The error for a command line of `bytes`, or nullopt when it is not too long.
+std::optional<std::string> overlong_command_line(size_t bytes);
+
+// Returns an error message (one line) for an unknown or malformed option, or a command line
+// longer than kMaxCommandLineBytes.
 std::optional<std::string> parse_options(const std::vector<std::string>& args, Options& out);
 
 std::string usage();

@@ -193,6 +193,7 @@ TEST(Cli, BadInputGivesOneClearLineAndAStatus) {
       {{"--headless", "--machine", "z80"}, 2, "--machine"},
       {{"--headless", "--data", "/nonexistent/vq"}, 1, "/nonexistent/vq"},
       {{"--headless", "--data", empty.path()}, 1, "VELQUARY."},  // names the first file missing
+      {{"--headless", std::string(70000, 'x')}, 2, "bytes long, more than the 65536 taken"},
   };
   for (const Case& c : cases) {
     vqtest::TempDir tmp;
