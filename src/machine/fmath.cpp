@@ -62,8 +62,8 @@ double kernel_cos(double x, double y) {
 }
 
 // x - n pi/2 as y0 + y1 with pi/2 in three parts, refined while the subtraction cancels.
-// Good for |x| up to about 2^20 pi/2; beyond that still the same on every platform, only
-// less exact (the program's angles stay far below it).
+// Good for |x| up to about 2^20 pi/2, a sine of a nearby angle up to 2^53, and no use
+// beyond; the same on every platform all the same (the program's angles stay far below).
 int reduce_pio2(double x, double& y0, double& y1) {
   constexpr double invpio2 = 6.36619772367581382433e-01, pio2_1 = 1.57079632673412561417e+00,
                    pio2_1t = 6.07710050650619224932e-11, pio2_2 = 6.07710050630396597660e-11,
@@ -243,7 +243,8 @@ double pow(double x, double y) {
   constexpr double round_shift = 6755399441055744.0;
   const bool whole = y > -1024.0 && y < 1024.0 && (y + round_shift) - round_shift == y;
   if (whole) {
-    // Whole powers by squaring: exact where the result is representable.
+    // Whole powers by squaring: exact while each step is (small whole bases), else each step
+    // rounds, and a large power of an inexact base drifts by many ulps.
     int n = int(y);
     double b = n < 0 ? 1.0 / x : x;
     n = n < 0 ? -n : n;
