@@ -123,15 +123,17 @@ TEST(Window, SceneKeysStartTheShowAgainAtAScene) {
   EXPECT_EQ(r.out.find("Thanks for watching"), std::string::npos);  // ended, not finished
 }
 
-// At the end of the show the window keeps the farewell's text screen until a key.
+// When the program ends by itself the window keeps its last text screen until a key: the
+// speed figure's, as soon to reach as any (the farewell's is held the same way).
 TEST(Window, KeepsTheLastScreenUntilAKey) {
   if (!have_display_tools()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   VirtualDisplay x;
   ASSERT_TRUE(x.started()) << "Xvfb did not start";
-  Child run({"-GUS", "--start", "326"});
+  Child run({"-S"});
   const std::string win = VirtualDisplay::window();
   ASSERT_NE(win, "") << run.err_so_far();
-  ASSERT_TRUE(eventually([&] { return run.out_so_far().find("bug...") != std::string::npos; }, 20))
+  ASSERT_TRUE(
+      eventually([&] { return run.out_so_far().find("Relative speed") != std::string::npos; }, 20))
       << run.err_so_far();
   EXPECT_TRUE(eventually(
       [&] {
