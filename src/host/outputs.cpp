@@ -31,9 +31,9 @@ struct Place {
 Place place_of(std::string p) {
   Place at;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
-  // A dangling link is followed to where the file would be made.
-  p = follow_links(p);
   struct stat st {};
+  // A dangling link is followed to where the file would be made.
+  if (stat(p.c_str(), &st) != 0) p = follow_links(p);
   if (stat(p.c_str(), &st) == 0) {
     at.exists = true;
     at.dev = st.st_dev;

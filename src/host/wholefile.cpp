@@ -28,9 +28,10 @@ WholeFile::~WholeFile() {
 }
 
 bool WholeFile::open(const std::string& path) {
-  target_ = follow_links(path);
+  // What is there is asked of the name itself: a link of /proc's (/dev/stdout) names no path.
   struct stat st {};
-  const bool exists = stat(target_.c_str(), &st) == 0;
+  const bool exists = stat(path.c_str(), &st) == 0;
+  target_ = follow_links(path);
   if (exists && !S_ISREG(st.st_mode)) {
     in_place_ = true;
     f_ = std::fopen(path.c_str(), "wb");

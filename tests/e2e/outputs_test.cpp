@@ -296,6 +296,10 @@ TEST(Outputs, APictureIsWrittenWholeOrNotAtAll) {
       EXPECT_EQ(vqtest::read_file(target).substr(1, 3), "PNG");
       EXPECT_EQ(fs::is_symlink(name), through_link);
     }
+  // Where there is no file to replace (a pipe) it is written as it comes.
+  const CliResult piped = run_cli({"--headless", "--quit-after", "2", "--shot", "1:/dev/stdout"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out.substr(1, 3), "PNG");
 }
 
 // A recording writes its output and nothing beside it: a link that happens to have the name
