@@ -214,7 +214,7 @@
     },
     songTime(s) {
       songSeconds = s;
-      ui.songTime(s);
+      if (!headless) ui.songTime(s);  // a run without a window leaves the address alone
     },
     scene: (name, begin) => ui.scene(name, !!begin),
     seeking(label) {

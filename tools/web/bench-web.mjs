@@ -4,6 +4,7 @@
 //     whole show too, and the size of both builds;
 //   - the page's size without the SoundFont, gzipped;
 //   - the first picture after the start click, from a server on 127.0.0.1;
+//   - a seek to each scene on the real clock, from the request to its arrival;
 //   - the audio clock against machine time over the whole show on the real clock
 //     (VQ_BENCH_AUDIO=0 leaves this one out: it lasts as long as the show).
 
@@ -80,7 +81,7 @@ try {
     line(`${f}, bytes (gzipped)`, `${statSync(join(WEB, f)).size} (${gzipSize(join(WEB, f))})`);
 
   // What the page downloads before the show, the SoundFont apart.
-  const files = ['index.html', 'loader.js', 'page.js', 'audio.js', 'synth.worklet.js', 'velvetquarry.js',
+  const files = ['index.html', 'loader.js', 'page.js', 'player.js', 'audio.js', 'synth.worklet.js', 'velvetquarry.js',
                  'velvetquarry.wasm', 'velvetquarry.data', 'libfluidsynth.js',
                  'js-synthesizer.worklet.js'];
   let total = 0;
@@ -96,6 +97,25 @@ try {
     await p.page.close();
   }
   line('first picture after the click, ms (goal <= 1000)', firsts.map((x) => x.toFixed(0)).join(', '));
+
+  // Seeks, each a restart run unseen up to its place: the request to the arrival.
+  {
+    const page = await b.browser.newPage();
+    await page.goto(b.base);
+    await page.click('#overlay');
+    await page.waitForFunction(() => window.velvetquarry.songTime() >= 1, {timeout: 30000});
+    const ms = [];
+    for (const name of ['morph', 'eye', 'flamscrl', 'zoom', 'voxel', 'ifs', 'dune', 'surface', '320']) {
+      ms.push(await page.evaluate(async (where) => {
+        const v = window.velvetquarry, n = v.player().arrivals, t0 = performance.now();
+        v.seek(where);
+        while (v.player().arrivals === n) await new Promise((done) => setTimeout(done, 5));
+        return performance.now() - t0;
+      }, name));
+    }
+    await page.close();
+    line('seek to each scene and to 320 s, ms (goal < 1000)', ms.map((x) => x.toFixed(0)).join(', '));
+  }
 
   if (process.env.VQ_BENCH_AUDIO !== '0') {
     const p = await runPage(b, '-GUS', {click: true, timeoutMs: 900000});
