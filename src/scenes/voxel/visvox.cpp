@@ -46,10 +46,8 @@ void sample(const uint8_t* __restrict page, const uint16_t (&u0)[4], const uint1
     u16x8 u = ur, v = vr;
     for (int b = 0; b < kColumns; b += across, u += du, v += dv) {
       const u16x8 at = (v & 0xFF00) | (u >> 8);
-      uint16_t i[8];
-      std::memcpy(i, &at, sizeof i);
 #pragma GCC unroll 8
-      for (int l = 0; l < 8; ++l) out[l % kPasses * plane + l / kPasses + b] = page[i[l]];
+      for (int l = 0; l < 8; ++l) out[l % kPasses * plane + l / kPasses + b] = page[at[l]];
     }
     ur -= ply;
     vr += plx;
