@@ -16,6 +16,22 @@
 
 namespace {
 
+// A byte that differs anywhere (in a word or in the tail past the last one) is seen.
+TEST(SameBytes, SeesEveryDifferingByte) {
+  for (size_t n : {0u, 1u, 7u, 8u, 9u, 64u, 67u}) {
+    std::vector<uint8_t> a(n), b(n);
+    for (size_t i = 0; i < n; ++i) a[i] = b[i] = uint8_t(i * 37 + 1);
+    EXPECT_TRUE(vq::same_bytes_wide(a.data(), b.data(), n)) << n;
+    for (size_t i = 0; i < n; ++i)
+      for (uint8_t flip : {0x01, 0x80}) {
+        b[i] ^= flip;
+        EXPECT_FALSE(vq::same_bytes_wide(a.data(), b.data(), n)) << n << " at " << i;
+        EXPECT_FALSE(vq::same_bytes(a.data(), b.data(), n)) << n << " at " << i;
+        b[i] ^= flip;
+      }
+  }
+}
+
 class SegBlock : public vqtest::ProgramTest {};
 
 TEST_F(SegBlock, UsableStartIsAParagraphInsideTheBlock) {

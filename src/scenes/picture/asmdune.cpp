@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/helpers.h"
 #include "machine/restart.h"
 #include "pc/pc.h"
 #include "scenes/picture/dune.h"
@@ -106,7 +107,7 @@ void drawrelieff() {
   const uint16_t plus = duneplus;
   // The scene's own table is worked out faster than it is looked up; a 64 KiB compare a
   // frame makes sure it is that one.
-  const bool computed = std::memcmp(light, shading(), 65536) == 0;
+  const bool computed = same_bytes(light, shading(), 65536);
   for (uint16_t y = 0; y < 200; ++y) {
     const uint8_t* row = dune_buffer + y * kPitch;
     uint8_t line[320];

@@ -5,8 +5,11 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
+#include "machine/helpers.h"
 #include "machine/restart.h"
 #include "scenes/voxel/copper.h"
 
@@ -94,6 +97,8 @@ inline u8x16 narrow(u16x8 a, u16x8 b) {
 inline uint32_t bits(u8x16 m) {
 #if defined(__SSE2__)
   return uint32_t(_mm_movemask_epi8(__m128i(m)));
+#elif defined(__wasm_simd128__)
+  return wasm_i8x16_bitmask(v128_t(m));
 #else
   uint64_t w[2];
   std::memcpy(w, &m, 16);
@@ -115,7 +120,7 @@ Rays rays;
 VQ_RESTARTS(rays);
 
 void take(const uint8_t* table) {
-  if (rays.valid && std::memcmp(rays.table, table, ray_bytes) == 0) return;
+  if (rays.valid && same_bytes(rays.table, table, ray_bytes)) return;
   std::memcpy(rays.table, table, ray_bytes);
   for (int c = 0; c < 128; ++c) {
     const uint8_t* e = table + c * steps * 3;
