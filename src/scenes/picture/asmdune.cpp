@@ -6,7 +6,7 @@
 #include "machine/helpers.h"
 #include "machine/restart.h"
 #include "pc/pc.h"
-#include "scenes/picture/dune.h"
+#include "scenes/picture/dunemap.h"
 
 namespace vq::asmdune {
 

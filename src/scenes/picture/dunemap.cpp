@@ -1,8 +1,9 @@
 // The relief's tables: gradients, shading and the height map.
+#include "scenes/picture/dunemap.h"
+
 #include "machine/datafile.h"
 #include "machine/helpers.h"
 #include "pc/pc.h"
-#include "scenes/picture/dune.h"
 #include "video/xgraf.h"
 
 namespace vq::relief {
