@@ -147,6 +147,45 @@ void BM_DeviceCallbackLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_DeviceCallbackLoad)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The synthesizer's start: the default SoundFont into the four groups, as the WAV and a
+// recording load it (arg 0: the samples as programs select them) and as the audio device
+// does (arg 1: every sample at once); wall and CPU time (the process's: FluidSynth's own
+// threads count) and the memory it takes (once: what it frees stays with the process).
+void BM_SynthStart(benchmark::State& state) {
+  const auto threads =
+      state.range(0) ? host::Synth::Threads::kCallerOnly : host::Synth::Threads::kHelpers;
+  const std::string font = host::find_soundfont("");
+  double cpu = 0, wall = 0, mb = 0;
+  for (auto _ : state) {
+    const auto rss_kb = [] {
+      long kb = 0;
+      if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long pages = 0, resident = 0;
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) == 2) kb = resident * 4;
+        std::fclose(f);
+      }
+      return kb;
+    };
+    const long kb0 = rss_kb();
+    const double c0 = cpu_seconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::string err;
+    auto synth = host::Synth::create(font, err, threads);
+    if (!synth) {
+      state.SkipWithError(err.c_str());
+      return;
+    }
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpu += cpu_seconds() - c0;
+    mb += double(rss_kb() - kb0) / 1024;
+  }
+  const double n = double(state.iterations());
+  state.counters["wall_ms"] = wall / n * 1e3;
+  state.counters["cpu_ms"] = cpu / n * 1e3;
+  state.counters["memory_mb"] = mb / n;
+}
+BENCHMARK(BM_SynthStart)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // One pass over the song's tracks, bytes going through the resident driver to no sink.
 void BM_DispatchPass(benchmark::State& state) {
   QuietMachine m;

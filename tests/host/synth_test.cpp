@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <vector>
+
+#include "support/fixture.h"
 
 namespace vqtest {
 namespace {
@@ -90,6 +93,39 @@ TEST(Synth, SameSamplesInAnyBlockSizesWithOrWithoutHelpers) {
   const std::vector<int16_t> ref = phrase(*a, 2, 4096);
   EXPECT_EQ(phrase(*b, 2, 64), ref);
   EXPECT_EQ(phrase(*c, 2, 300), ref);
+}
+
+// The header decides how a SoundFont loads: compressed samples (version 3) all at once.
+TEST(Synth, TheHeaderSaysWhetherTheSamplesAreCompressed) {
+  const std::string riff = std::string("RIFF\0\0\0\0sfbkLIST\0\0\0\0INFOifil\4\0\0\0", 32);
+  struct Case {
+    const char* what;
+    std::string head;
+    bool soundfont, compressed;
+  };
+  const Case cases[] = {
+      {"version 2", riff + std::string("\2\0\1\0", 4), true, false},
+      {"version 3", riff + std::string("\3\0\1\0", 4), true, true},
+      {"no version where it belongs", riff.substr(0, 20) + "INFOINAM" + std::string(8, '\0'), true,
+       false},
+      {"the RIFF header alone", riff.substr(0, 12), true, false},
+      {"not a SoundFont", "RIFF\0\0\0\0WAVEfmt ", false, false},
+  };
+  TempDir d;
+  for (const Case& c : cases) {
+    const std::string path = d.file("f.sf2");
+    std::ofstream(path, std::ios::binary) << c.head;
+    std::string err;
+    bool compressed = !c.compressed;
+    EXPECT_EQ(host::looks_like_soundfont(path, err, &compressed), c.soundfont) << c.what << err;
+    if (c.soundfont) {
+      EXPECT_EQ(compressed, c.compressed) << c.what;
+    }
+  }
+  bool compressed = true;
+  std::string err;
+  ASSERT_TRUE(host::looks_like_soundfont(kSmallFont, err, &compressed)) << err;
+  EXPECT_FALSE(compressed);
 }
 
 }  // namespace
