@@ -1,6 +1,6 @@
 // A run of the program is the same whatever ran before it in the process: every writable
 // global of the program is registered to be put back at start, and a run after one ended in
-// any scene gives the fresh run's trace.
+// any scene, or cut short by a fault of the machine, gives the fresh run's trace.
 #include "machine/restart.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "machine/timeline.h"
 #include "main/program.h"
 #include "pc/computer.h"
+#include "pc/machine.h"
 #include "support/fixture.h"
 
 namespace vqtest {
@@ -179,6 +180,46 @@ TEST(ProgramState, ARunAfterOneEndedInAnySceneIsTheFreshRun) {
         << "the run to the middle of " << runs[k].first << ", after one ended in "
         << (k ? runs[k - 1].first : "nothing");
   }
+}
+
+// The trace of a run to song time 3000 (units) up to its end; with `fault`, the run ends at
+// 1500 by a fault of the machine instead, which leaves the program no exit path: its
+// program-wide objects stay constructed on a machine that is gone.
+Trace run_or_fault(bool fault, const TempDir& dir) {
+  const std::string path = dir.file(fault ? "fault.jsonl" : "run.jsonl");
+  Trace t;
+  {
+    pc::Machine m(virtual_config());
+    pc::Attach on(m);
+    EXPECT_TRUE(m.trace().open(path));
+    m.on_text = [](std::string_view) {};
+    m.on_retrace = [&] {
+      const int64_t song = m.song_units().value_or(0);
+      if (fault && song >= 1500) m.set_vector(0x08, pc::FarAddr{0xDEAD, 0xBEEF});
+      if (song >= 3000 && !t.ended_ns) {
+        t.ended_ns = m.now_ns();
+        m.request_end();
+      }
+    };
+    bool faulted = false;
+    try {
+      vq::run_program(m, {"-GUS"});
+    } catch (const pc::MachineFault&) {
+      faulted = true;
+    }
+    EXPECT_EQ(faulted, fault);
+    EXPECT_TRUE(m.trace().close());
+  }
+  t.lines = lines_of(path);
+  return t;
+}
+
+TEST(ProgramState, ARunAfterAFaultIsTheRunAfterAnEnd) {
+  TempDir dir;
+  const Trace first = run_or_fault(false, dir);
+  ASSERT_GT(first.lines.size(), 100u);
+  run_or_fault(true, dir);
+  EXPECT_EQ(first_difference(first.lines, run_or_fault(false, dir)), "");
 }
 
 }  // namespace
