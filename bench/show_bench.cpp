@@ -1,8 +1,13 @@
 // The whole show's speeds from one run: headless on vlb against its floor (a plain byte-store
 // loop over as many bytes as the show writes to video memory), scene by scene; and the
-// program's own --wav and --record, as times real time, with the recording's PSNR over a
-// few seconds against the pictures themselves.
+// program's own --wav and --record, as times real time, with the recording's size and PSNR
+// against the pictures themselves.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,17 +19,20 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cpu_time.h"
+#include "host/framing.h"
 #include "host/options.h"
-#include "host/record.h"
 #include "host/yuv.h"
 #include "machine/timeline.h"
 #include "main/program.h"
 #include "pc/computer.h"
 #include "pc/machine.h"
 #include "pc/timesource.h"
+
+extern char** environ;
 
 namespace {
 
@@ -130,46 +138,82 @@ void BM_ShowHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowHeadless)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The program itself, as a user runs it: song seconds written per second of the wall clock.
-// The file the option writes goes to a folder of its own; `look` sees it before it goes.
-double times_real_time(const std::string& option, const std::string& file, const std::string& more,
-                       benchmark::State& state,
-                       const std::function<void(const std::string&)>& look = {}) {
+// One run of the program as a user runs it.
+struct Run {
+  bool ok = false;
+  double wall_s = 0, cpu_s = 0, peak_mb = 0;  // cpu: user and system, every thread
+  double times_real_time = 0;
+};
+
+// The program itself: song seconds written per second of the wall clock, its CPU and its
+// peak memory. The file the option writes goes to a folder of its own; `look` sees it before
+// it goes.
+Run run_program(const std::string& option, const std::string& file,
+                const std::vector<std::string>& more, benchmark::State& state,
+                const std::function<void(const std::string&)>& look = {}) {
+  Run run;
   char dir[] = "/tmp/vq-show-bench-XXXXXX";
   if (!mkdtemp(dir)) {
     state.SkipWithError("no temporary folder");
-    return 0;
+    return run;
   }
   const std::string out = std::string(dir) + "/" + file;
-  const std::string cmd = std::string(VQ_BINARY_DIR) + "/velvetquarry --data " + VQ_BINARY_DIR +
-                          "/data -GUS " + option + " " + out + " " + more + " >/dev/null 2>&1";
+  std::vector<std::string> args{std::string(VQ_BINARY_DIR) + "/velvetquarry", "--data",
+                                std::string(VQ_BINARY_DIR) + "/data", "-GUS"};
+  for (size_t at = 0, sp; at < option.size(); at = sp + 1) {
+    sp = std::min(option.find(' ', at), option.size());
+    args.push_back(option.substr(at, sp - at));
+  }
+  args.push_back(out);
+  args.insert(args.end(), more.begin(), more.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   const auto t0 = std::chrono::steady_clock::now();
-  const int status = std::system(cmd.c_str());
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  if (status == 0 && look) look(out);
+  pid_t pid = -1;
+  int st = -1;
+  rusage u{};
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) wait4(pid, &st, 0, &u);
+  posix_spawn_file_actions_destroy(&fa);
+  run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  run.ok = WIFEXITED(st) && WEXITSTATUS(st) == 0;
+  run.cpu_s = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+              double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  run.peak_mb = double(u.ru_maxrss) / 1024;
+  if (run.ok && look) look(out);
   std::remove(out.c_str());
   rmdir(dir);
-  if (status != 0) {
-    state.SkipWithError(("failed: " + cmd).c_str());
-    return 0;
+  if (!run.ok) {
+    state.SkipWithError(("failed: " + option + " " + out).c_str());
+    return run;
   }
   // The show, from power-on to its end: the farewell comes at the end of the song's hold.
   const double show_s = (tl::kShowEnd + 1000.0) / 1000.0 * 0.9972;
-  return wall > 0 ? show_s / wall : 0;
+  run.times_real_time = run.wall_s > 0 ? show_s / run.wall_s : 0;
+  return run;
 }
 
 void BM_ShowWav(benchmark::State& state) {
-  for (auto _ : state)
-    state.counters["times_real_time"] = times_real_time("--headless --wav", "s.wav", "", state);
+  for (auto _ : state) {
+    const Run r = run_program("--headless --wav", "s.wav", {}, state);
+    state.counters["times_real_time"] = r.times_real_time;
+    state.counters["cpu_s"] = r.cpu_s;
+    state.counters["peak_MB"] = r.peak_mb;
+  }
 }
 BENCHMARK(BM_ShowWav)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The pictures a recording's frames show, frame by frame, from the frame that begins song
-// time `from_s`: a machine run as the program's (the same options, the virtual clock), each
-// frame the picture on screen at its moment, as the recorder takes them.
+// The pictures a recording's frames show, in order: a machine run as the program's (the same
+// options, the virtual clock), each picture chosen as the recorder chooses it; `frame` gets
+// each with its number and returns false to end the run.
 class Reference : public pc::HostSinks {
  public:
-  Reference(double from_s, size_t frames) : from_units_(int64_t(from_s * 1000)), want_(frames) {
+  using Frame = std::function<bool(uint64_t, const pc::Picture&, double song_s)>;
+  explicit Reference(Frame frame) : frame_(std::move(frame)) {
     host::Options o;
     pc::MachineConfig cfg = host::machine_config(o);
     cfg.data_dir = std::string(VQ_BINARY_DIR) + "/data";
@@ -177,84 +221,125 @@ class Reference : public pc::HostSinks {
     cfg.time = time_.get();
     computer_ = std::make_unique<pc::Computer>(cfg, *this);
     computer_->run(vq::run_program, {"-GUS"});
+    int64_t end_pts = 0;
+    if (!ended_)
+      if (auto s = framing_.end(computer_->now_ns(), end_pts)) show(*s);
   }
-  uint64_t first_frame() const { return first_; }
-  const std::vector<std::shared_ptr<const pc::Picture>>& frames() const { return shown_; }
 
  private:
+  bool wants_picture() override { return true; }
   void picture(const pc::Picture& p) override {
-    const uint64_t t = computer_->now_ns();
-    while (last_ && next_ns_ <= t) {
-      if (!started_ && computer_->song_units().value_or(0) >= from_units_) {
-        started_ = true;
-        first_ = frame_;
+    if (ended_) return;
+    if (auto s = framing_.picture(p, computer_->now_ns())) show(*s);
+  }
+  void show(const host::Framing::Shown& s) {
+    const double song = double(computer_->song_units().value_or(0)) / 1000.0;
+    for (int64_t k = 0; k < s.count && !ended_; ++k)
+      if (!frame_(n_++, *s.picture, song)) {
+        ended_ = true;
+        computer_->request_end();
       }
-      if (started_ && shown_.size() < want_) shown_.push_back(last_);
-      ++frame_;
-      next_ns_ += 1000000000ull / host::Recorder::kFps;
-    }
-    if (shown_.size() >= want_) computer_->request_end();
-    last_ = std::make_shared<const pc::Picture>(p);
   }
   void text(std::string_view) override {}
 
-  int64_t from_units_;
-  size_t want_;
+  Frame frame_;
+  host::Framing framing_{0};
   std::unique_ptr<pc::VirtualTime> time_;
   std::unique_ptr<pc::Computer> computer_;
-  std::shared_ptr<const pc::Picture> last_;
-  uint64_t next_ns_ = 0, frame_ = 0, first_ = 0;
-  bool started_ = false;
-  std::vector<std::shared_ptr<const pc::Picture>> shown_;
+  uint64_t n_ = 0;
+  bool ended_ = false;
 };
 
-// The recording's frames from `ref`'s first against `ref`'s pictures made YUV as the recorder
-// makes them: each frame's PSNR over its three planes, as ffmpeg's psnr filter gives it (a
-// frame without a difference counted as 99 dB); the mean over the frames and the lowest.
-bool psnr(const std::string& video, const Reference& ref, int width, int height, double& mean,
-          double& lowest) {
-  const uint64_t first = ref.first_frame(), last = first + ref.frames().size() - 1;
-  const std::string cmd = "ffmpeg -v error -i " + video + " -vf \"select=between(n\\," +
-                          std::to_string(first) + "\\," + std::to_string(last) +
-                          ")\" -vsync passthrough -f rawvideo -pix_fmt yuv420p -";
+// A frame's PSNR over its three planes, as ffmpeg's psnr filter gives it (a frame without a
+// difference counted as 99 dB).
+double psnr_of(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
+  uint64_t sse = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    const int d = int(got[i]) - int(want[i]);
+    sse += uint64_t(d * d);
+  }
+  const double mse = double(sse) / double(got.size());
+  return mse > 0 ? std::min(99.0, 10 * std::log10(255.0 * 255.0 / mse)) : 99.0;
+}
+
+// The recording's frames against the pictures they were made from, made YUV as the recorder
+// makes them: the mean of the frames' PSNR and the lowest, over the whole show or over the
+// frames from song time `from_s` for `seconds`.
+bool psnr(const std::string& video, int width, int height, double from_s, double seconds,
+          double& mean, double& lowest) {
+  uint64_t first = 0, count = UINT64_MAX;
+  if (seconds > 0) {
+    // Where the stretch lies among the frames, so that ffmpeg sends those alone.
+    bool found = false;
+    Reference([&](uint64_t n, const pc::Picture&, double song) {
+      if (!found && song >= from_s) found = true, first = n;
+      if (found && song >= from_s + seconds) {
+        count = n - first;
+        return false;
+      }
+      return true;
+    });
+  }
+  std::string cmd = "ffmpeg -v fatal -i " + video;
+  if (seconds > 0)
+    cmd += " -vf \"select=between(n\\," + std::to_string(first) + "\\," +
+           std::to_string(first + count - 1) + ")\"";
+  cmd += " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -";
   std::FILE* in = popen(cmd.c_str(), "r");
   if (!in) return false;
   std::vector<uint8_t> got(size_t(width) * height * 3 / 2), want;
   double sum = 0;
   lowest = 99;
-  size_t n = 0;
-  for (const auto& p : ref.frames()) {
-    if (std::fread(got.data(), 1, got.size(), in) != got.size()) break;
-    host::picture_to_yuv420(*p, width, height, want);
-    double sse = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-      const int d = int(got[i]) - int(want[i]);
-      sse += double(d * d);
+  uint64_t n = 0;
+  bool short_read = false;
+  Reference([&](uint64_t i, const pc::Picture& p, double) {
+    if (i < first) return true;
+    if (i >= first + count) return false;
+    if (std::fread(got.data(), 1, got.size(), in) != got.size()) {
+      short_read = true;
+      return false;
     }
-    const double mse = sse / double(got.size());
-    const double db = mse > 0 ? std::min(99.0, 10 * std::log10(255.0 * 255.0 / mse)) : 99.0;
+    host::picture_to_yuv420(p, width, height, want);
+    const double db = psnr_of(got, want);
     sum += db;
     lowest = std::min(lowest, db);
     ++n;
-  }
-  const bool whole = pclose(in) == 0 && n == ref.frames().size() && n > 0;
+    return true;
+  });
+  // Every frame of the video was compared, and no more were in it.
+  const bool extra = std::fread(got.data(), 1, 1, in) == 1;
+  const bool whole =
+      pclose(in) == 0 && !short_read && !extra && n > 0 && (count == UINT64_MAX || n == count);
   mean = n ? sum / double(n) : 0;
   return whole;
 }
 
-// The whole show recorded at --scale 2; its quality over four seconds from song time 100 s.
+// The whole show recorded at --scale 2 (the default) and at --scale 6 (1920 x 1440): times
+// real time, CPU, peak memory and the file's size; the quality at scale 2 over the whole
+// show, at scale 6 over four seconds from song time 100 s.
 void BM_ShowRecord(benchmark::State& state) {
   for (auto _ : state) {
-    double mean = 0, lowest = 0;
-    bool measured = false;
-    state.counters["times_real_time"] =
-        times_real_time("--record", "s.mp4", "--scale 2", state, [&](const std::string& out) {
-          const Reference ref(100.0, 4 * host::Recorder::kFps);
-          measured = psnr(out, ref, 640, 480, mean, lowest);
-        });
-    if (!measured) state.SkipWithError("the recording's PSNR could not be measured");
-    state.counters["psnr_mean_dB"] = mean;
-    state.counters["psnr_lowest_dB"] = lowest;
+    for (const int scale : {2, 6}) {
+      const std::string at = "s" + std::to_string(scale) + "_";
+      double mean = 0, lowest = 0, mb = 0;
+      bool measured = false;
+      const Run r = run_program("--record", "s.mp4", {"--scale", std::to_string(scale)}, state,
+                                [&](const std::string& out) {
+                                  struct stat st {};
+                                  if (stat(out.c_str(), &st) == 0) mb = double(st.st_size) / 1e6;
+                                  measured = scale == 2
+                                                 ? psnr(out, 640, 480, 0, 0, mean, lowest)
+                                                 : psnr(out, 1920, 1440, 100, 4, mean, lowest);
+                                });
+      if (!r.ok) return;
+      if (!measured) state.SkipWithError("the recording's PSNR could not be measured");
+      state.counters[at + "times_real_time"] = r.times_real_time;
+      state.counters[at + "cpu_s"] = r.cpu_s;
+      state.counters[at + "peak_MB"] = r.peak_mb;
+      state.counters[at + "file_MB"] = mb;
+      state.counters[at + "psnr_mean_dB"] = mean;
+      state.counters[at + "psnr_lowest_dB"] = lowest;
+    }
   }
 }
 BENCHMARK(BM_ShowRecord)->Iterations(1)->Unit(benchmark::kSecond);

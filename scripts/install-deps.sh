@@ -20,6 +20,7 @@ PACKAGES=(
   # building
   build-essential cmake pkg-config
   libsdl2-dev libfluidsynth-dev libpng-dev libgtest-dev libbenchmark-dev
+  libavformat-dev libavcodec-dev libavutil-dev
   # running: General MIDI SoundFonts (the default and the small one the tests use)
   fluid-soundfont-gm timgm6mb-soundfont
   # tests: recording, the song file's peers, a display for the window's tests and its keys

@@ -22,6 +22,12 @@ namespace host {
 
 namespace {
 
+std::string seconds_text(double s) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", s);
+  return b;
+}
+
 bool parse_seconds(const std::string& s, double& out) {
   if (s.empty()) return false;
   char* end = nullptr;
@@ -72,7 +78,8 @@ std::string usage() {
          "                          scene NAME begins\n"
          "  --trace FILE            JSON lines of machine events\n"
          "  --wav FILE              write the audio\n"
-         "  --record FILE           write a video with sound\n"
+         "  --record FILE           write a video with sound, each picture at its own time\n"
+         "  --record-fps N          the video at a constant N frames a second instead\n"
          "  --no-midi-driver        power on without the resident MIDI driver\n"
          "  --soundfont FILE        SoundFont for the synthesizer\n"
          "  --key T:NAME[:HOLD]     press a key at song time T, release it HOLD seconds later\n"
@@ -201,6 +208,11 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
       uint64_t n;
       if (!value() || !parse_uint(v, 1, 16, n)) return "--scale takes a whole number from 1 to 16";
       o.scale = int(n);
+    } else if (a == "--record-fps") {
+      uint64_t n;
+      if (!value() || !parse_uint(v, 1, 240, n))
+        return "--record-fps takes a whole number of frames a second from 1 to 240";
+      o.record_fps = int(n);
     } else if (a == "--quit-after" || a == "--start") {
       double s;
       if (!value() || !parse_time_or_scene(v, a == "--quit-after", s))
@@ -236,6 +248,10 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
     }
     if (err) return err;
   }
+  if (o.record_fps && o.record.empty()) return "--record-fps goes with --record FILE";
+  if (!o.record.empty() && o.start && o.quit_after && *o.quit_after <= *o.start)
+    return "--record: nothing to record, --quit-after (" + seconds_text(*o.quit_after) +
+           " s) is not after --start (" + seconds_text(*o.start) + " s)";
   return std::nullopt;
 }
 

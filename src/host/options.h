@@ -39,7 +39,8 @@ struct Options {
   bool no_midi_driver = false;
   bool stats = false;
   bool fullscreen = false;
-  int scale = 0;  // 0: fit the desktop
+  int scale = 0;       // 0: fit the desktop
+  int record_fps = 0;  // 0: each picture at its own time
   std::vector<std::string> program_args;
 };
 

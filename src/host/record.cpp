@@ -1,243 +1,201 @@
 #include "host/record.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <random>
 
 #include "host/ending.h"
 #include "host/yuv.h"
 
-extern char** environ;
-
 namespace host {
+
+// Runs one piece of work in `n` bands side by side: the caller's thread and n - 1 of its own.
+class Bands {
+ public:
+  explicit Bands(int n) : n_(n) {
+    for (int i = 1; i < n; ++i) threads_.emplace_back([this, i] { loop(i); });
+  }
+  ~Bands() {
+    {
+      std::lock_guard lk(mu_);
+      stop_ = true;
+    }
+    go_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  int count() const { return n_; }
+  void run(const std::function<void(int)>& f) {
+    {
+      std::lock_guard lk(mu_);
+      work_ = &f;
+      left_ = n_ - 1;
+      ++round_;
+    }
+    go_.notify_all();
+    f(0);
+    std::unique_lock lk(mu_);
+    done_.wait(lk, [this] { return left_ == 0; });
+  }
+
+ private:
+  void loop(int band) {
+    uint64_t seen = 0;
+    std::unique_lock lk(mu_);
+    for (;;) {
+      go_.wait(lk, [&] { return stop_ || round_ != seen; });
+      if (stop_) return;
+      seen = round_;
+      const auto* f = work_;
+      lk.unlock();
+      (*f)(band);
+      lk.lock();
+      if (--left_ == 0) done_.notify_all();
+    }
+  }
+
+  int n_;
+  std::mutex mu_;
+  std::condition_variable go_, done_;
+  const std::function<void(int)>* work_ = nullptr;
+  int left_ = 0;
+  uint64_t round_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
 
 namespace {
 
-// Runs a program with arguments (no shell); stdin from `in_fd` (or /dev/null), stdout to
-// `out_fd` (or /dev/null), `fd3` and `fd4` as descriptors 3 and 4 when given (each above 4),
-// stderr quiet, in a process group of its own, so that Ctrl+C in the terminal reaches only
-// us and an interrupted recording can still be finished. Returns the pid or -1.
-pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd, int fd3, int fd4) {
-  std::vector<std::string> store = args;
-  std::vector<char*> argv;
-  for (auto& s : store) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (in_fd >= 0)
-    posix_spawn_file_actions_adddup2(&fa, in_fd, 0);
-  else
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  if (fd3 >= 0) posix_spawn_file_actions_adddup2(&fa, fd3, 3);
-  if (fd4 >= 0) posix_spawn_file_actions_adddup2(&fa, fd4, 4);
-  if (out_fd >= 0)
-    posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
-  else
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), environ) != 0) pid = -1;
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool wait_ok(pid_t pid) {
-  int st = 0;
-  return pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+std::string base_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Moves `fd` above the numbers a child is given (0 to 4), so that no dup2 overwrites it.
-int high(int fd) {
-  if (fd < 0 || fd > 4) return fd;
-  const int h = fcntl(fd, F_DUPFD_CLOEXEC, 10);
-  close(fd);
-  return h;
-}
-
-// The words of a command line, split at spaces.
-std::vector<std::string> words(const std::string& line) {
-  std::vector<std::string> w;
-  size_t at = 0;
-  while (at < line.size()) {
-    const size_t end = std::min(line.find(' ', at), line.size());
-    if (end > at) w.push_back(line.substr(at, end - at));
-    at = end + 1;
+// Where a name leads: the target of a link of that name, followed to the end (a name that
+// does not exist yet, or a link to one, is where the file will be made).
+std::string resolved(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    char target[4096];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) return path;
+    target[n] = 0;
+    path = target[0] == '/' ? std::string(target) : folder_of(path) + "/" + target;
   }
-  return w;
+  return path;
 }
 
-// Three pipes, each end above the numbers a child is given.
-bool pipes(int (&v)[2], int (&a)[2], int (&c)[2]) {
-  int* all[] = {v, a, c};
-  for (int i = 0; i < 3; ++i)
-    if (pipe2(all[i], O_CLOEXEC) != 0) {
-      while (i-- > 0) {
-        close(all[i][0]);
-        close(all[i][1]);
-      }
-      return false;
-    }
-  for (int* p : all)
-    for (int k = 0; k < 2; ++k) p[k] = high(p[k]);
-  return true;
+int cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
 }
 
-std::string extension(const std::string& out) {
-  const size_t slash = out.rfind('/'), dot = out.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return out.substr(dot);
-}
-
-std::string folder_of(const std::string& out) {
-  const size_t slash = out.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : out.substr(0, slash);
+std::string reason() {
+  return std::string(" (") + std::strerror(errno) + ")";
 }
 
 }  // namespace
 
-std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, std::string& err) {
-  // A write to an ffmpeg that has ended fails rather than ending the process (a run's ending
-  // sees to that already, and takes a SIGPIPE from outside as an end).
-  struct sigaction was {};
-  if (sigaction(SIGPIPE, nullptr, &was) == 0 && was.sa_handler == SIG_DFL)
-    std::signal(SIGPIPE, SIG_IGN);
+std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, int fps,
+                                          std::string& err) {
   std::unique_ptr<Recorder> r(new Recorder());
   if (scale <= 0) scale = kDefaultScale;
   r->width_ = 320 * scale;
   r->height_ = 240 * scale;
-  r->out_ = out;
-  // ffmpeg chooses the kind of file by its name: a name of our own with the output's ending,
-  // in a private folder, first for a tenth of a second of test video, then linked to the
-  // unnamed file.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/velvetquarry-XXXXXX";
-  if (!mkdtemp(dir.data())) {
-    err = "cannot make a private folder in " + folder_of(dir);
+  r->name_ = out;
+  r->out_ = resolved(out);
+  struct stat st {};
+  if (stat(r->out_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    err = "cannot record to " + out + ": it is a folder";
     return nullptr;
   }
-  r->private_ = dir;
-  r->link_ = dir + "/video" + extension(out);
-  Ending::leave_nothing(r->link_, r->private_);
-  std::vector<std::string> probe_args = words(
-      "ffmpeg -loglevel quiet -f lavfi -i color=black:s=64x64:r=60:d=0.1 -f lavfi -i "
-      "anullsrc=r=44100:cl=stereo -t 0.1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p "
-      "-c:a aac");
-  probe_args.push_back(r->link_);
-  const pid_t probe = spawn(probe_args, -1, -1, -1, -1);
-  if (probe < 0) {
-    err = "cannot run ffmpeg (install the Debian package ffmpeg)";
+  if (stat(r->out_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    err = "cannot record to " + out + ": it is not a plain file";
     return nullptr;
   }
-  const bool writable = wait_ok(probe);
-  unlink(r->link_.c_str());
-  if (!writable) {
-    err =
-        "ffmpeg cannot write a video with sound as " + out + " (try a name ending in .mp4 or .mkv)";
+  err = VideoFile::check_kind(out);
+  if (!err.empty()) return nullptr;
+  // The file has no name until it is whole; where the file system cannot do that, a hidden
+  // name beside the output's, which an end at once removes.
+  const std::string folder = folder_of(r->out_);
+  if (!std::getenv("VQ_RECORD_NO_TMPFILE"))
+    r->file_fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  if (r->file_fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ||
+                          std::getenv("VQ_RECORD_NO_TMPFILE"))) {
+    std::string name = folder + "/." + base_of(r->out_) + ".XXXXXX";
+    r->file_fd_ = mkostemp(name.data(), O_CLOEXEC);
+    if (r->file_fd_ >= 0) {
+      fchmod(
+          r->file_fd_, 0644 & ~[] {
+            const mode_t m = umask(0);
+            umask(m);
+            return m;
+          }());
+      r->hidden_ = name;
+      Ending::leave_nothing(name, "");
+    }
+  }
+  if (r->file_fd_ < 0) {
+    err = "cannot write " + out + reason();
     return nullptr;
   }
-  // The file has no name until it is whole; where the file system cannot do that, ffmpeg
-  // writes the output itself.
-  r->file_fd_ = high(open(folder_of(out).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
-  if (r->file_fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-    err = "cannot write " + out + " (" + std::strerror(errno) + ")";
+  const int n = cores();
+  r->framing_ = Framing(fps);
+  r->file_ = VideoFile::open(out, r->file_fd_, {r->width_, r->height_, fps, n}, err);
+  if (!r->file_) return nullptr;
+  // The conversion of a big picture is shared out, so that it keeps pace with x264's threads.
+  r->bands_ = std::make_unique<Bands>(
+      std::clamp(r->width_ * r->height_ / (640 * 480), 1, std::clamp(n / 2, 1, 8)));
+  int sound[2];
+  if (pipe2(sound, O_CLOEXEC) != 0) {
+    err = "cannot make a pipe" + reason();
     return nullptr;
   }
-  if (r->file_fd_ >= 0 && symlink("/proc/self/fd/4", r->link_.c_str()) != 0) {
-    err = "cannot make a link in " + r->private_;
-    return nullptr;
-  }
-  // Pictures to the video's encoder; the samples to the sound's encoder, its AAC frames on
-  // to the video's, which writes the file. The sound has an encoder of its own: in the
-  // video's ffmpeg it ran on the thread that feeds x264, a fifth of the recording's time.
-  int v[2], a[2], c[2];
-  if (!pipes(v, a, c)) {
-    err = "cannot make a pipe";
-    return nullptr;
-  }
-  // Room for a few pictures, and for seconds of sound, so that neither side waits on the
-  // other's every write.
-  fcntl(v[1], F_SETPIPE_SZ, 1 << 20);
-  fcntl(a[1], F_SETPIPE_SZ, 1 << 20);
-  r->sound_pid_ = spawn(words("ffmpeg -loglevel error -probesize 32 -analyzeduration 0 -f s16le "
-                              "-ar 44100 -ac 2 -i pipe:0 -c:a aac -b:a 192k -flush_packets 1 "
-                              "-f adts pipe:1"),
-                        a[0], c[1], -1, -1);
-  close(a[0]);
-  close(c[1]);
-  const std::string size = std::to_string(r->width_) + "x" + std::to_string(r->height_);
-  // The sound is the first input: ffmpeg reads a little of each input before it starts, in
-  // order, and the sound is ready before the first picture. Its first frame tells all there
-  // is to know, so that ffmpeg reads no more than that. ADTS has no word for the encoder's
-  // delay (1024 samples), which a file of AAC's own takes off at the start: said here, the
-  // samples decoded from the file are the same as when the video's ffmpeg encoded them.
-  // The fastest preset is also the crispest here: no deblocking to soften the pixels' edges
-  // (45 dB against a lossless encode of the show's first minute, where veryfast gives 42).
-  // A constant quantiser rather than a rate factor: x264 then needs no look-ahead analysis
-  // (a seventh of its time), and no picture falls far below the rest (over the whole show
-  // the lowest 42 dB where a rate factor of 18 gave 36, the mean 45.7 where it gave 44.2).
-  // Six encoder threads: x264's own choice (one and a half per core) crowds a busy host; four
-  // kept the encoder waiting on its threads' turns, six took the show in 6 to 8 s where four
-  // took 8 to 12. Pictures enough for a second wait in ffmpeg, so that a thread held up
-  // for a moment does not stop the machine.
-  std::vector<std::string> args = words(
-      "ffmpeg -y -loglevel error -probesize 32 -analyzeduration 0 -itsoffset -0.02322 -f aac "
-      "-i pipe:3 -thread_queue_size 64 -f rawvideo -pix_fmt yuv420p -s " +
-      size + " -r " + std::to_string(kFps) +
-      " -i pipe:0 -map 1:v -map 0:a -c:v libx264 -preset ultrafast -qp 20 -threads 6 "
-      "-pix_fmt yuv420p -c:a copy");
-  args.push_back(r->file_fd_ >= 0 ? r->link_ : out);
-  r->pid_ = r->sound_pid_ < 0 ? -1 : spawn(args, v[0], -1, c[0], r->file_fd_);
-  close(v[0]);
-  close(c[0]);
-  if (r->pid_ < 0) {
-    close(v[1]);
-    close(a[1]);
-    err = "cannot run ffmpeg (install the Debian package ffmpeg)";
-    return nullptr;
-  }
-  r->fd_ = v[1];
-  r->sound_fd_ = a[1];
+  // Seconds of sound may wait, so that neither side waits on the other's every write.
+  fcntl(sound[1], F_SETPIPE_SZ, 1 << 20);
+  r->sound_in_ = sound[0];
+  r->sound_fd_ = sound[1];
   Recorder* self = r.get();
-  // Two seconds of pictures may wait for the encoder; beyond that the machine waits for it.
-  // ffmpeg takes its first pictures only once it has the first of the sound, which is
-  // rendered a quarter of a second behind the machine.
-  r->encoder_ = std::make_unique<Worker<Job>>(
-      "vq-encode", [self](const Job& j) { self->emit(j); }, kFps * 2);
+  r->sound_ = std::thread([self] {
+    pthread_setname_np(pthread_self(), "vq-sound");
+    self->read_sound();
+  });
+  // A second of pictures may wait for the encoder; beyond that the machine waits for it.
+  r->encoder_ = std::make_unique<Worker<Framing::Shown>>(
+      "vq-encode", [self](const Framing::Shown& s) { self->emit(s); }, 70);
   return r;
-}
-
-void Recorder::clean_up() {
-  if (!link_.empty()) unlink(link_.c_str());
-  if (!private_.empty()) rmdir(private_.c_str());
-  link_.clear();
-  private_.clear();
-  Ending::left_nothing();
 }
 
 Recorder::~Recorder() {
   encoder_.reset();
-  if (fd_ >= 0) close(fd_);
   if (sound_fd_ >= 0) close(sound_fd_);
-  if (sound_pid_ > 0) waitpid(sound_pid_, nullptr, 0);
-  if (pid_ > 0) {  // never finished: the run stopped before it began
-    waitpid(pid_, nullptr, 0);
-    if (file_fd_ < 0) unlink(out_.c_str());
-  }
-  if (file_fd_ >= 0) close(file_fd_);  // and the unnamed file is gone
-  clean_up();
+  if (sound_.joinable()) sound_.join();
+  if (sound_in_ >= 0) close(sound_in_);
+  file_.reset();
+  if (file_fd_ >= 0) close(file_fd_);  // an unnamed file is gone with it
+  if (!hidden_.empty()) unlink(hidden_.c_str());
+  Ending::left_nothing();
 }
 
 int Recorder::take_sound_fd() {
@@ -246,63 +204,115 @@ int Recorder::take_sound_fd() {
   return fd;
 }
 
-void Recorder::emit(const Job& j) {
-  if (failed_) return;
-  if (j.picture != converted_) picture_to_yuv420(*j.picture, width_, height_, yuv_);
-  converted_ = j.picture;
-  for (uint64_t k = 0; k < j.frames; ++k) {
-    size_t done = 0;
-    while (done < yuv_.size()) {
-      const ssize_t n = write(fd_, yuv_.data() + done, yuv_.size() - done);
-      if (n <= 0) {
-        failed_ = true;
-        return;
-      }
-      done += size_t(n);
-    }
+void Recorder::read_sound() {
+  std::vector<int16_t> buf(2 * 4096);
+  size_t have = 0;  // bytes in buf
+  const size_t bytes = buf.size() * sizeof(int16_t);
+  for (;;) {
+    const ssize_t n = read(sound_in_, reinterpret_cast<char*>(buf.data()) + have, bytes - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    have += size_t(n);
+    const size_t frames = have / 4;
+    // After a failure the pipe is still read to its end, so that its writer never blocks.
+    if (frames && !failed_ && !file_->sound(buf.data(), frames)) failed_ = true;
+    std::memmove(buf.data(), reinterpret_cast<char*>(buf.data()) + frames * 4, have - frames * 4);
+    have -= frames * 4;
   }
+  if (!failed_ && !file_->end_sound()) failed_ = true;
+}
+
+void Recorder::emit(const Framing::Shown& s) {
+  if (failed_) return;
+  if (s.picture != converted_) {
+    AVFrame* f = file_->canvas();
+    if (!f) {
+      failed_ = true;
+      return;
+    }
+    const YuvPlanes planes{f->data[0], f->data[1], f->data[2], f->linesize[0], f->linesize[1]};
+    const int rows = height_ / 2, n = bands_->count();
+    bands_->run([&](int band) {
+      picture_to_yuv420(*s.picture, width_, height_, planes, rows * band / n,
+                        rows * (band + 1) / n);
+    });
+    converted_ = s.picture;
+  }
+  for (int64_t k = 0; k < s.count; ++k)
+    if (!file_->picture(s.pts + k)) {
+      failed_ = true;
+      return;
+    }
 }
 
 void Recorder::begin_at(uint64_t t_ns) {
-  next_frame_ = t_ns;
+  framing_.begin_at(t_ns);
 }
 
 void Recorder::frame(const pc::Picture& p, uint64_t t_ns) {
-  // Each output frame shows the picture that was on screen at its moment.
-  uint64_t frames = 0;
-  while (last_ && next_frame_ <= t_ns) {
-    ++frames;
-    next_frame_ += 1000000000ull / kFps;
-  }
-  if (frames) encoder_->post(Job{last_, frames});
-  // A picture like the last is the same job again, converted once.
-  if (!last_ || !converts_alike(*last_, p)) last_ = std::make_shared<const pc::Picture>(p);
+  if (auto s = framing_.picture(p, t_ns)) encoder_->post(*s);
 }
 
-bool Recorder::finish(std::string& err) {
-  if (last_) encoder_->post(Job{last_, 1});
+bool Recorder::put_in_place(std::string& err) {
+  if (!hidden_.empty()) {
+    if (rename(hidden_.c_str(), out_.c_str()) != 0) {
+      err = "cannot write " + name_ + reason();
+      return false;
+    }
+    hidden_.clear();
+    Ending::left_nothing();
+    return true;
+  }
+  // Linked in under a name of its own, then over the output's at once.
+  std::mt19937 rng(std::random_device{}());
+  const std::string self = "/proc/self/fd/" + std::to_string(file_fd_);
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string name = folder_of(out_) + "/." + base_of(out_) + "." + std::to_string(rng());
+    Ending::leave_nothing(name, "");
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      Ending::left_nothing();
+      err = "cannot write " + name_ + reason();
+      return false;
+    }
+    const bool ok = rename(name.c_str(), out_.c_str()) == 0;
+    if (!ok) {
+      err = "cannot write " + name_ + reason();
+      unlink(name.c_str());
+    }
+    Ending::left_nothing();
+    return ok;
+  }
+  err = "cannot write " + name_ + " (no free name beside it)";
+  return false;
+}
+
+bool Recorder::finish(uint64_t t_ns, std::string& err) {
+  const auto ended = std::chrono::steady_clock::now();
+  int64_t end_pts = 0;
+  if (auto s = framing_.end(t_ns, end_pts)) encoder_->post(*s);
   encoder_->drain();
-  close(fd_);
-  fd_ = -1;
   if (sound_fd_ >= 0) close(sound_fd_);  // no sound was taken: the video ends silent
   sound_fd_ = -1;
-  const bool sound_ok = wait_ok(sound_pid_);
-  sound_pid_ = -1;
-  const bool ok = wait_ok(pid_) && sound_ok && !failed_;
-  pid_ = -1;
-  if (!ok) {
-    err = "ffmpeg could not write " + out_;
-    if (file_fd_ < 0) unlink(out_.c_str());
+  sound_.join();
+  const bool any = file_->pictures() > 0;
+  const bool ok = file_->finish(end_pts) && !failed_;
+  if (!any) {
+    err = Ending::signal_number() ? "interrupted before the first picture: no recording kept"
+                                  : "no picture was recorded: no recording kept";
     return false;
   }
-  if (file_fd_ < 0) return true;
-  // Whole: it takes the output's name, in place of what had it.
-  const std::string self = "/proc/self/fd/" + std::to_string(file_fd_);
-  bool linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, out_.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  if (!linked && errno == EEXIST && unlink(out_.c_str()) == 0)
-    linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, out_.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  if (!linked) err = "cannot write " + out_ + " (" + std::strerror(errno) + ")";
-  return linked;
+  if (!ok) {
+    err = "cannot write " + name_ + file_->why();
+    return false;
+  }
+  if (Ending::signal_number()) {
+    const auto until = ended + std::chrono::milliseconds(kSecondPressMs);
+    for (auto now = ended; now < until; now = std::chrono::steady_clock::now())
+      poll(nullptr, 0,
+           int(std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count()) + 1);
+  }
+  return put_in_place(err);
 }
 
 }  // namespace host

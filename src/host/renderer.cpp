@@ -24,8 +24,8 @@ void WavRenderer::post(const Job& j) {
   if (worker_) worker_->post(j);
 }
 
-// The stream (a recording's sound) begins where the sound is heard: a run that starts late
-// streams nothing of the way there.
+// The WAV and the stream (a recording's sound) begin where the sound is heard: a run that
+// starts late writes nothing of the way there.
 void WavRenderer::unmute(uint64_t t_ns) {
   render_to(frame_of(t_ns));
   post(Job{Job::StreamOn, false, {}, 0, nullptr});
@@ -69,14 +69,16 @@ void WavRenderer::run(const Job& j) {
 }
 
 void WavRenderer::write(const int16_t* frames, size_t n) {
+  if (!streaming_) return;
   wav_.write(frames, n);
-  if (streaming_) stream_.write(frames, n);
+  stream_.write(frames, n);
   if (wav_.failed() || stream_.failed()) failed_ = true;
 }
 
 void WavRenderer::silence(size_t n) {
+  if (!streaming_) return;
   wav_.silence(n);
-  if (streaming_) stream_.silence(n);
+  stream_.silence(n);
   if (wav_.failed() || stream_.failed()) failed_ = true;
 }
 

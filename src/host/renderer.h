@@ -55,7 +55,7 @@ class WavRenderer final : public Audio {
   std::unique_ptr<Worker<Job>> worker_;  // there while there is a file to write
   std::vector<int16_t> chunk_;
   uint64_t rendered_ = 0;   // the synthesizer's thread: frames written so far
-  bool streaming_ = false;  // the synthesizer's thread: the stream has begun
+  bool streaming_ = false;  // the synthesizer's thread: the WAV and the stream have begun
   std::mutex mu_;
   std::condition_variable caught_up_;
   uint64_t done_ = 0;  // under mu_: rendered_ as the machine thread may see it

@@ -148,7 +148,7 @@ int run_session(const Options& o) {
   std::unique_ptr<Progress> progress;
   if (!o.record.empty()) {
     std::string err;
-    recorder = Recorder::start(o.record, o.scale, err);
+    recorder = Recorder::start(o.record, o.scale, o.record_fps, err);
     if (!recorder) {
       std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
       return 2;
@@ -331,7 +331,7 @@ int run_session(const Options& o) {
     if (recorder) {
       progress->end(computer->song_units() ? song_seconds() : 0.0);
       std::string err;
-      if (!recorder->finish(err)) {
+      if (!recorder->finish(computer->now_ns(), err)) {
         std::fprintf(stderr, "velvetquarry: %s\n", err.c_str());
         host_status = 2;
       }

@@ -39,30 +39,33 @@ Lut lut_of(const std::array<uint8_t, 768>& rgb8) {
 
 }  // namespace
 
-void picture_to_yuv420(const pc::Picture& p, int width, int height, std::vector<uint8_t>& out) {
-  const size_t luma = size_t(width) * height, chroma = luma / 4;
-  out.resize(luma + 2 * chroma);
+void picture_to_yuv420(const pc::Picture& p, int width, int height, const YuvPlanes& out, int first,
+                       int end) {
+  const int cw = width / 2;
   if (p.rows <= 0 || p.width <= 0 || p.pixels.size() < size_t(p.rows) * p.width) {
-    std::fill(out.begin(), out.begin() + std::ptrdiff_t(luma), uint8_t(16));
-    std::fill(out.begin() + std::ptrdiff_t(luma), out.end(), uint8_t(128));
+    for (int cy = first; cy < end; ++cy) {
+      std::memset(out.y + size_t(2 * cy) * out.stride, 16, size_t(width));
+      std::memset(out.y + size_t(2 * cy + 1) * out.stride, 16, size_t(width));
+      std::memset(out.u + size_t(cy) * out.chroma_stride, 128, size_t(cw));
+      std::memset(out.v + size_t(cy) * out.chroma_stride, 128, size_t(cw));
+    }
     return;
   }
   const Lut l = lut_of(p.rgb8);
-  std::vector<int> col(static_cast<size_t>(width)), row(static_cast<size_t>(height));
+  std::vector<int> col(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) col[size_t(x)] = int(int64_t(x) * p.width / width);
-  for (int y = 0; y < height; ++y) row[size_t(y)] = int(int64_t(y) * p.rows / height);
+  auto row = [&](int y) { return int(int64_t(y) * p.rows / height); };
   auto src = [&](int r) { return &p.pixels[size_t(r) * p.width]; };
   // The common case (a recording at twice the picture's width): every pixel twice.
   const bool twice = width == 2 * p.width;
 
-  uint8_t* y_plane = out.data();
-  for (int y = 0; y < height; ++y) {
-    uint8_t* dst = y_plane + size_t(y) * width;
-    if (y > 0 && row[size_t(y)] == row[size_t(y) - 1]) {
-      std::memcpy(dst, dst - width, size_t(width));
+  for (int y = 2 * first; y < 2 * end; ++y) {
+    uint8_t* dst = out.y + size_t(y) * out.stride;
+    if (y > 2 * first && row(y) == row(y - 1)) {
+      std::memcpy(dst, dst - out.stride, size_t(width));
       continue;
     }
-    const uint8_t* s = src(row[size_t(y)]);
+    const uint8_t* s = src(row(y));
     if (twice) {
       for (int x = 0; x < p.width; ++x) dst[2 * x] = dst[2 * x + 1] = l.y[s[x]];
     } else {
@@ -70,16 +73,13 @@ void picture_to_yuv420(const pc::Picture& p, int width, int height, std::vector<
     }
   }
 
-  const int cw = width / 2, ch = height / 2;
-  uint8_t* u_plane = out.data() + luma;
-  uint8_t* v_plane = u_plane + chroma;
-  for (int cy = 0; cy < ch; ++cy) {
-    const int r0 = row[size_t(2 * cy)], r1 = row[size_t(2 * cy + 1)];
-    uint8_t* du = u_plane + size_t(cy) * cw;
-    uint8_t* dv = v_plane + size_t(cy) * cw;
-    if (cy > 0 && r0 == row[size_t(2 * cy - 2)] && r1 == row[size_t(2 * cy - 1)]) {
-      std::memcpy(du, du - cw, size_t(cw));
-      std::memcpy(dv, dv - cw, size_t(cw));
+  for (int cy = first; cy < end; ++cy) {
+    const int r0 = row(2 * cy), r1 = row(2 * cy + 1);
+    uint8_t* du = out.u + size_t(cy) * out.chroma_stride;
+    uint8_t* dv = out.v + size_t(cy) * out.chroma_stride;
+    if (cy > first && r0 == row(2 * cy - 2) && r1 == row(2 * cy - 1)) {
+      std::memcpy(du, du - out.chroma_stride, size_t(cw));
+      std::memcpy(dv, dv - out.chroma_stride, size_t(cw));
       continue;
     }
     const uint8_t* a = src(r0);
@@ -108,6 +108,14 @@ void picture_to_yuv420(const pc::Picture& p, int width, int height, std::vector<
       dv[cx] = mean4(sv);
     }
   }
+}
+
+void picture_to_yuv420(const pc::Picture& p, int width, int height, std::vector<uint8_t>& out) {
+  const size_t luma = size_t(width) * height, chroma = luma / 4;
+  out.resize(luma + 2 * chroma);
+  const YuvPlanes planes{out.data(), out.data() + luma, out.data() + luma + chroma, width,
+                         width / 2};
+  picture_to_yuv420(p, width, height, planes, 0, height / 2);
 }
 
 bool converts_alike(const pc::Picture& a, const pc::Picture& b) {

@@ -156,48 +156,50 @@ std::vector<std::string> entries(const std::string& dir) {
   return names;
 }
 
-// Ctrl+C keeps what was recorded as a shorter video; a second one ends at once and leaves
-// nothing, neither beside the output nor among the temporary files.
+// Ctrl+C keeps what was recorded as a shorter video, once the time for a second press has
+// passed; a second press within it, at a person's pace, leaves nothing behind, with the file
+// unnamed until it is whole or under a hidden name where the file system cannot do that; a
+// run ended before its first picture keeps nothing and says it was interrupted.
 TEST(Ending, InterruptedRecordingIsKeptWholeOrNotAtAll) {
-  for (const int count : {1, 2}) {
+  struct Case {
+    int presses;
+    bool hidden_name;  // as where O_TMPFILE is not to be had
+    bool before_pictures;
+  };
+  const Case cases[] = {
+      {1, false, false}, {2, false, false}, {1, true, false}, {2, true, false}, {1, false, true}};
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.presses) + (c.hidden_name ? " hidden" : "") +
+                             (c.before_pictures ? " early" : "");
     TempDir tmp;
     std::filesystem::create_directory(tmp.file("out"));
-    std::filesystem::create_directory(tmp.file("tmp"));
     const std::string out = tmp.file("out/demo.mp4");
-    setenv("TMPDIR", tmp.file("tmp").c_str(), 1);
-    Child run({"--record", out, "-GUS"});
-    unsetenv("TMPDIR");
-    // A few seconds into the show, recorded.
-    ASSERT_TRUE(wait_for_text([&] { return run.err_so_far(); }, "    3.")) << run.err_so_far();
-    // The second Ctrl+C must come while the first is being handled: ffmpeg is held still,
-    // so that the recording cannot be finished in between.
-    pid_t ffmpeg = 0;
-    if (count == 2) {
-      std::FILE* f = std::fopen(("/proc/" + std::to_string(run.pid()) + "/task/" +
-                                 std::to_string(run.pid()) + "/children")
-                                    .c_str(),
-                                "r");
-      ASSERT_TRUE(f);
-      ASSERT_EQ(std::fscanf(f, "%d", &ffmpeg), 1);
-      std::fclose(f);
-      kill(ffmpeg, SIGSTOP);
-    }
-    for (int i = 0; i < count; ++i) {
-      run.signal_group(SIGINT);  // as Ctrl+C in the terminal (ffmpeg has a group of its own)
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (c.hidden_name) setenv("VQ_RECORD_NO_TMPFILE", "1", 1);
+    // Early: still on the way to a late start, no picture recorded.
+    Child run(c.before_pictures
+                  ? std::vector<std::string>{"--record", out, "-GUS", "--start", "320"}
+                  : std::vector<std::string>{"--record", out, "-GUS"});
+    unsetenv("VQ_RECORD_NO_TMPFILE");
+    if (c.before_pictures)
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    else  // a few seconds into the show, recorded
+      ASSERT_TRUE(wait_for_text([&] { return run.err_so_far(); }, "    3.")) << run.err_so_far();
+    for (int i = 0; i < c.presses; ++i) {
+      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      run.signal_group(SIGINT);  // as Ctrl+C in the terminal
     }
     const auto r = run.wait(60);
-    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
-    EXPECT_EQ(entries(tmp.file("tmp")), std::vector<std::string>{}) << count;
-    if (count == 2) {
-      // ffmpeg finishes what it was given into a file that never gets a name.
-      kill(ffmpeg, SIGCONT);
-      for (int i = 0; i < 1000 && kill(ffmpeg, 0) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      EXPECT_EQ(entries(tmp.file("out")), std::vector<std::string>{});
+    EXPECT_EQ(r.status, 128 + SIGINT) << what << ": " << r.err;
+    if (c.before_pictures) {
+      EXPECT_NE(r.err.find("interrupted before the first picture"), std::string::npos) << r.err;
+      EXPECT_EQ(entries(tmp.file("out")), std::vector<std::string>{}) << what;
       continue;
     }
-    EXPECT_EQ(entries(tmp.file("out")), std::vector<std::string>{"demo.mp4"});
+    if (c.presses == 2) {
+      EXPECT_EQ(entries(tmp.file("out")), std::vector<std::string>{}) << what;
+      continue;
+    }
+    EXPECT_EQ(entries(tmp.file("out")), std::vector<std::string>{"demo.mp4"}) << what;
     const auto probe = vqtest::run_cli({"-v", "error", "-show_entries",
                                         "format=duration:stream=codec_type", "-of", "csv=p=0", out},
                                        "/usr/bin/ffprobe");

@@ -335,8 +335,8 @@ TEST(Outputs, ARecordingThatCannotBeMadeIsSaidWithTheNameGiven) {
   };
   const Case cases[] = {
       {"/nonexistent/x.mp4", "cannot write /nonexistent/x.mp4", 0},
-      {"s.gif", "ffmpeg cannot write a video with sound as ", 0},
-      {"full.mp4", "ffmpeg could not write ", 2048},
+      {"s.gif", "cannot write a video with sound as ", 0},
+      {"full.mp4", "cannot write ", 2048},
   };
   for (const Case& c : cases) {
     TempDir tmp;

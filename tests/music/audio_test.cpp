@@ -71,7 +71,9 @@ TEST(Audio, SameBytesEveryRender) {
   EXPECT_EQ(render(d, "a.wav", 250000000), render(d, "b.wav", 250000000));
 }
 
-TEST(Audio, SilentUntilUnmutedAndOnlyNewNotesSoundAfter) {
+// A run that starts late: the WAV begins where the sound is heard, and only notes begun
+// from there sound.
+TEST(Audio, BeginsWhereUnmutedAndOnlyNewNotesSound) {
   const TempDir d;
   std::string err;
   auto a = host::Audio::open({kSmallFont, d.file("m.wav"), false, true}, err);
@@ -81,10 +83,13 @@ TEST(Audio, SilentUntilUnmutedAndOnlyNewNotesSoundAfter) {
   a->unmute(500000000);
   note(*a, 800000000, 0x90, 64, 120);
   ASSERT_TRUE(a->finish(1000000000, false));
-  const size_t heard = first_sound(read_file(d.file("m.wav")));
-  const size_t frame = size_t(800000000ull * 44100 / 1000000000);
+  const std::string wav = read_file(d.file("m.wav"));
+  const size_t heard = first_sound(wav);
+  const size_t frame = size_t((800000000ull - 500000000) * 44100 / 1000000000);
   EXPECT_GE(heard, frame);
   EXPECT_LE(heard, frame + 64);
+  EXPECT_EQ(wav.size(),
+            44 + 4 * (size_t(500000000ull * 44100 / 1000000000) + host::Audio::kFadeFrames));
 }
 
 TEST(AudioCli, UnwritableWavEndsWithStatus2) {
