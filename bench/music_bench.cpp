@@ -149,8 +149,9 @@ BENCHMARK(BM_DeviceCallbackLoad)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The synthesizer's start: the default SoundFont into the four groups, as the WAV and a
 // recording load it (arg 0: the samples as programs select them) and as the audio device
-// does (arg 1: every sample at once); wall and CPU time (the process's: FluidSynth's own
-// threads count) and the memory it takes (once: what it frees stays with the process).
+// does (arg 1: every sample at once, one synthesizer); wall and CPU time (the process's:
+// FluidSynth's own threads count) and the memory it takes (once: what it frees stays with the
+// process).
 void BM_SynthStart(benchmark::State& state) {
   const auto threads =
       state.range(0) ? host::Synth::Threads::kCallerOnly : host::Synth::Threads::kHelpers;

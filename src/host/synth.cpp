@@ -36,6 +36,8 @@ void load_team(int threads) {
 // the dry sound, and the reverb is a larger, darker and narrower room. The gain brings the level
 // back where it was (-21.6 dBFS RMS over the song, peaks at -1.6 dBFS). `build/wavstat` prints the
 // figures.
+constexpr int kVoices = 128;  // a group's
+
 struct MixSetting {
   const char* name;
   double value;
@@ -87,14 +89,14 @@ bool looks_like_soundfont(const std::string& path, std::string& err, bool* compr
   return true;
 }
 
-bool Synth::Group::load(const std::string& soundfont, bool as_selected) {
+bool Synth::Group::load(const std::string& soundfont, bool as_selected, int polyphony) {
   settings = new_fluid_settings();
   fluid_settings_setint(settings, "synth.dynamic-sample-loading", as_selected ? 1 : 0);
   fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
   // Each group renders on one thread at a time: no worker threads, no locking.
   fluid_settings_setint(settings, "synth.cpu-cores", 1);
   fluid_settings_setint(settings, "synth.threadsafe-api", 0);
-  fluid_settings_setint(settings, "synth.polyphony", 128);
+  fluid_settings_setint(settings, "synth.polyphony", polyphony);
   for (const MixSetting& m : kMix) fluid_settings_setnum(settings, m.name, m.value);
   synth = new_fluid_synth(settings);
   return synth && fluid_synth_sfload(synth, soundfont.c_str(), 1) != FLUID_FAILED;
@@ -123,10 +125,13 @@ std::unique_ptr<Synth> Synth::create(const std::string& soundfont, std::string& 
   // everything loads at once.
   const bool as_selected = threads == Threads::kHelpers && !compressed;
   std::unique_ptr<Synth> s(new Synth);
+  const int groups = threads == Threads::kHelpers ? kGroups : 1;
+  s->groups_.resize(size_t(groups));
+  s->next_ = s->groups_.size();
   // One after the other: the groups share FluidSynth's cache of the file's samples, which
   // loads side by side corrupt.
   for (Group& g : s->groups_)
-    if (!g.load(soundfont, as_selected)) {
+    if (!g.load(soundfont, as_selected, kVoices * kGroups / groups)) {
       err = "cannot load the SoundFont " + soundfont;
       return nullptr;
     }
@@ -151,15 +156,15 @@ Synth::~Synth() {
 void Synth::serve() {
   std::unique_lock lk(mu_);
   for (;;) {
-    asked_.wait(lk, [&] { return quit_ || next_ < kGroups; });
+    asked_.wait(lk, [&] { return quit_ || next_ < groups_.size(); });
     if (quit_) return;
     claim_and_render(lk);
   }
 }
 
 void Synth::claim_and_render(std::unique_lock<std::mutex>& lk) {
-  while (next_ < kGroups) {
-    Group& g = groups_[size_t(next_++)];
+  while (next_ < groups_.size()) {
+    Group& g = groups_[next_++];
     const int frames = frames_;
     lk.unlock();
     g.render(frames);
@@ -181,7 +186,7 @@ void Synth::message(uint8_t status, uint8_t d1, uint8_t d2) {
   // Between render calls every helper is waiting, so the caller may reach any group. A note
   // and what follows it go to its key's group; what sets up the channel goes to every group.
   const int chan = status & 0x0F;
-  _fluid_synth_t* note = groups_[size_t(group_of(chan, d1))].synth;
+  _fluid_synth_t* note = groups_[groups_.size() == 1 ? 0 : size_t(group_of(chan, d1))].synth;
   switch (status & 0xF0) {
     case 0x80:
       fluid_synth_noteoff(note, chan, d1);
@@ -227,7 +232,7 @@ void Synth::render(int16_t* out, int frames) {
     std::unique_lock lk(mu_);
     frames_ = frames;
     next_ = 0;
-    left_ = kGroups;
+    left_ = int(groups_.size());
     asked_.notify_all();
     claim_and_render(lk);
     done_.wait(lk, [&] { return left_ == 0; });

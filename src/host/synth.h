@@ -3,7 +3,6 @@
 // messages.
 #pragma once
 
-#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -42,10 +41,10 @@ class Synth {
   // The group that plays key `key` on channel `chan`.
   static int group_of(int chan, int key);
 
-  // Who renders the groups: helper threads beside the caller, or the caller alone (a
-  // real-time thread that must not wait for threads which may get no core, nor for the file:
-  // it has every sample loaded at the start). The same samples, to rounding (107 dB below the
-  // song).
+  // Who renders: the groups on helper threads beside the caller, or the caller alone, a
+  // real-time thread that must not wait for threads which may get no core, nor for the file.
+  // That one has every sample loaded at the start, in one synthesizer with the groups' voices
+  // (four would cost it three more loads and effects for nothing).
   enum class Threads { kHelpers, kCallerOnly };
   // nullptr with `err` set when the SoundFont cannot be loaded.
   static std::unique_ptr<Synth> create(const std::string& soundfont, std::string& err,
@@ -64,7 +63,7 @@ class Synth {
     _fluid_hashtable_t* settings = nullptr;
     _fluid_synth_t* synth = nullptr;
     std::vector<float> left, right;
-    bool load(const std::string& soundfont, bool as_selected);
+    bool load(const std::string& soundfont, bool as_selected, int polyphony);
     void render(int frames);
   };
   Synth() = default;
@@ -72,13 +71,13 @@ class Synth {
   // Renders unclaimed groups of the current call until none are left (`lk` on mu_).
   void claim_and_render(std::unique_lock<std::mutex>& lk);
 
-  std::array<Group, kGroups> groups_;
+  std::vector<Group> groups_;  // kGroups, or one for the caller alone (never resized)
   std::vector<std::thread> helpers_;
   std::mutex mu_;
   std::condition_variable asked_, done_;
-  int frames_ = 0;      // of the current render call
-  int next_ = kGroups;  // the next group to claim in it
-  int left_ = 0;        // its groups not yet rendered
+  int frames_ = 0;   // of the current render call
+  size_t next_ = 0;  // the next group to claim in it (all claimed: groups_.size())
+  int left_ = 0;     // its groups not yet rendered
   bool quit_ = false;
   DcBlock dc_left_{kDcCutoffHz, kSampleRate}, dc_right_{kDcCutoffHz, kSampleRate};
 };

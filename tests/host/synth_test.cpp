@@ -81,18 +81,25 @@ TEST(Synth, ChannelSettingsReachEveryGroup) {
   }
 }
 
+// The same samples in any block sizes, with helpers or the caller alone; the caller alone's one
+// synthesizer sounds as the groups do, to the rounding of their sum.
 TEST(Synth, SameSamplesInAnyBlockSizesWithOrWithoutHelpers) {
   using T = host::Synth::Threads;
-  auto a = small_synth(), b = small_synth(), c = small_synth(T::kCallerOnly);
-  ASSERT_TRUE(a && b && c);
+  auto a = small_synth(), b = small_synth();
+  auto c = small_synth(T::kCallerOnly), d = small_synth(T::kCallerOnly);
+  ASSERT_TRUE(a && b && c && d);
   // Two channels in different groups at once.
-  for (host::Synth* s : {a.get(), b.get(), c.get()}) {
+  for (host::Synth* s : {a.get(), b.get(), c.get(), d.get()}) {
     s->message(0xC1, 0, 0);
     s->message(0x91, 64, 90);
   }
   const std::vector<int16_t> ref = phrase(*a, 2, 4096);
   EXPECT_EQ(phrase(*b, 2, 64), ref);
-  EXPECT_EQ(phrase(*c, 2, 300), ref);
+  const std::vector<int16_t> alone = phrase(*c, 2, 300);
+  EXPECT_EQ(phrase(*d, 2, 4096), alone);
+  std::vector<int16_t> diff(ref.size());
+  for (size_t i = 0; i < ref.size(); ++i) diff[i] = int16_t(alone[i] - ref[i]);
+  EXPECT_LT(power(diff), power(ref) * 1e-5);  // 50 dB below
 }
 
 // The header decides how a SoundFont loads: compressed samples (version 3) all at once.
