@@ -2,8 +2,19 @@
 
 namespace pc {
 
+uint64_t pulse_ns(uint64_t k, uint32_t divisor) {
+  // In 64 bits while k * divisor fits (a page has no 128-bit division of its own): the
+  // whole seconds of input clocks, then what is left of one.
+  if (k <= UINT64_MAX / divisor) {
+    const uint64_t clocks = k * divisor;
+    return clocks / kPitInputHz * 1000000000ull +
+           clocks % kPitInputHz * 1000000000ull / kPitInputHz;
+  }
+  return uint64_t((unsigned __int128)k * divisor * 1000000000ull / kPitInputHz);
+}
+
 uint64_t Pit::pulse_time(uint64_t k) const {
-  return base_ns_ + uint64_t((unsigned __int128)k * div_ * 1000000000ull / kPitInputHz);
+  return base_ns_ + pulse_ns(k, div_);
 }
 
 void Pit::out(uint16_t port, uint8_t v, uint64_t t_ns) {

@@ -12,6 +12,8 @@
 namespace pc {
 
 constexpr uint32_t kPitInputHz = 1193182;
+// Nanoseconds from a divisor's start to its pulse k: k * divisor input clocks, truncated.
+uint64_t pulse_ns(uint64_t k, uint32_t divisor);
 
 class Pit : public PortDevice {
  public:

@@ -1,5 +1,5 @@
-// The interrupt controller's priorities, the BIOS keyboard handler's shift state, the
-// page-flip rule, the start address's latch and the trace's frame event.
+// The timer's pulse times, the interrupt controller's priorities, the BIOS keyboard handler's shift
+// state, the page-flip rule, the start address's latch and the trace's frame event.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,10 +8,24 @@
 
 #include "pc/pageflip.h"
 #include "pc/pic.h"
+#include "pc/pit.h"
 #include "pc/trace.h"
 #include "support/fixture.h"
 
 namespace {
+
+// Each pulse's time is k * divisor input clocks, truncated to the nanosecond: the 64-bit
+// form against the plain 128-bit one, up to where k * divisor no longer fits in 64 bits.
+TEST(Pit, PulseTimesAreTheExactQuotient) {
+  const auto exact = [](uint64_t k, uint32_t d) {
+    return uint64_t((unsigned __int128)k * d * 1000000000ull / pc::kPitInputHz);
+  };
+  for (uint32_t d : {1u, 2u, 11932u, 59659u, 65535u, 65536u})
+    for (uint64_t k : {uint64_t{0}, uint64_t{1}, uint64_t{pc::kPitInputHz},
+                       uint64_t{pc::kPitInputHz} * 3600 * 24 * 365, UINT64_MAX / d - 1,
+                       UINT64_MAX / d, UINT64_MAX / d + 1, uint64_t{1} << 50})
+      EXPECT_EQ(pc::pulse_ns(k, d), exact(k, d)) << "k " << k << ", divisor " << d;
+}
 
 TEST(Pic, TakesTheHighestRequestOnlyWhileNothingAsHighIsInService) {
   struct Case {

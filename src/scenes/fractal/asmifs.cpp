@@ -26,7 +26,8 @@ void blanker(uint16_t rows) noexcept {
 }
 
 void onestrip(const uint8_t* from, uint8_t* to) noexcept {
-  std::memcpy(to, from, 256);
+  // Sixteen bytes a move, inline: a page's C library copies eight at a time.
+  for (int i = 0; i < 256; i += 16) std::memcpy(to + i, from + i, 16);
 }
 
 void drawpage32(const uint8_t* plane) {
