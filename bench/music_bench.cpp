@@ -9,6 +9,7 @@
 
 #include "cpu_time.h"
 #include "host/audio.h"
+#include "host/sound.h"
 #include "machine/driverstate.h"
 #include "machine/tickint.h"
 #include "machine/timeline.h"
@@ -67,7 +68,7 @@ void BM_SynthesizeWholeSong(benchmark::State& state) {
   for (auto _ : state) {
     QuietMachine m;
     std::string err;
-    auto audio = host::Audio::open({"", wav, false, false}, err);
+    auto audio = host::open_audio({"", wav, false, false}, err);
     if (!audio) {
       state.SkipWithError(err.c_str());
       return;

@@ -5,26 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/player.h"
-#include "host/renderer.h"
-
 namespace host {
 
 namespace {
 constexpr int kSilentLevel = 1;  // |sample| at or below: silence
 }  // namespace
-
-std::unique_ptr<Audio> Audio::open(const Config& c, std::string& err) {
-  std::unique_ptr<Audio> a;
-  if (c.device) {
-    auto p = DevicePlayer::start(c);
-    // Without a device the WAV asked for is rendered as it would be headless.
-    if (p->has_device() || (c.wav.empty() && c.stream_fd < 0)) a = std::move(p);
-  }
-  if (!a) a = std::make_unique<WavRenderer>(c);
-  if (!a->prepare(err)) return nullptr;
-  return a;
-}
 
 bool Audio::prepare(std::string& err) {
   if (cfg_.stream_fd >= 0) stream_.open_raw(cfg_.stream_fd);

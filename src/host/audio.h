@@ -26,11 +26,10 @@ class Audio {
     int stream_fd = -1;     // also bare samples to this descriptor, which it owns (-1: none)
     bool endless = false;   // the run has no end of its own: the WAV may outgrow 4 GiB
   };
-  // The device player when a device is asked for and opens (or nothing else is wanted), else
-  // the WAV renderer. nullptr with `err` set when the WAV file cannot be written or the
-  // SoundFont asked for cannot be loaded.
-  static std::unique_ptr<Audio> open(const Config& c, std::string& err);
   virtual ~Audio() = default;
+  // Once, first: the files opened and a SoundFont asked for by name loaded; false with `err`
+  // set.
+  bool prepare(std::string& err);
 
   // A run cut short ends its sound with a fade this long.
   static constexpr int kFadeFrames = kSampleRate / 40;  // 25 ms
@@ -60,8 +59,6 @@ class Audio {
 
  protected:
   explicit Audio(const Config& c) : cfg_(c), muted_(c.muted) {}
-  // The files opened and a SoundFont asked for by name loaded; false with `err` set.
-  bool prepare(std::string& err);
   // After a successful prepare().
   virtual void prepared() {}
   // A control change to every channel at `t_ns` (123: all notes off, 120: all sound off).

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "host/keymap.h"
-#include "machine/timeline.h"
 #include "pc/computer.h"
 
 #ifndef VQ_DEFAULT_DATA_DIR
@@ -22,18 +21,9 @@ namespace host {
 
 namespace {
 
-std::string seconds_text(double s) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%g", s);
-  return b;
-}
-
-bool parse_seconds(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  out = std::strtod(s.c_str(), &end);
-  return errno == 0 && end && *end == 0 && std::isfinite(out) && out >= 0 && out < 1e6;
+// A scene's name, or seconds.
+std::string place_text(const ShowPlace& p) {
+  return p.scene >= 0 ? p.label() : p.label() + " s";
 }
 
 bool parse_uint(const std::string& s, uint64_t lo, uint64_t hi, uint64_t& out) {
@@ -42,16 +32,6 @@ bool parse_uint(const std::string& s, uint64_t lo, uint64_t hi, uint64_t& out) {
     if (c < '0' || c > '9') return false;
   out = std::strtoull(s.c_str(), nullptr, 10);
   return out >= lo && out <= hi;
-}
-
-// A time in seconds, or the name of a scene: where its slot begins, or ends.
-bool parse_time_or_scene(const std::string& s, bool end, double& out) {
-  for (const vq::timeline::Slot& slot : vq::timeline::kSlots)
-    if (s == slot.name) {
-      out = (end ? slot.end : slot.begin) / 1000.0;
-      return true;
-    }
-  return parse_seconds(s, out);
 }
 
 }  // namespace
@@ -97,38 +77,6 @@ std::string usage() {
          "Keys: Alt+Enter full screen, Ctrl+F5 screenshot (capture/imageNNNN.png), Pause pause,\n"
          "Ctrl+PgDn and Ctrl+PgUp the next and the previous scene, Ctrl+Q end; arrows and F1-F10\n"
          "steer some scenes.\n";
-}
-
-namespace {
-// A switch as the program compares it: '-' first, the rest with lower case letters raised.
-std::string as_program_reads(std::string a) {
-  if (a.empty()) return a;
-  a[0] = '-';
-  for (size_t i = 1; i < a.size(); ++i)
-    if (static_cast<signed char>(a[i]) > 'Z') a[i] = char(a[i] - 32);
-  return a;
-}
-}  // namespace
-
-bool program_shows_speed(const std::vector<std::string>& program_args) {
-  for (const std::string& a : program_args) {
-    const std::string s = as_program_reads(a);
-    if (s == "-FINDSPEED" || s == "-SPEED" || s == "-S") return true;
-  }
-  return false;
-}
-
-bool program_plays_song(const std::vector<std::string>& program_args) {
-  if (program_shows_speed(program_args)) return false;
-  for (const std::string& a : program_args)
-    if (as_program_reads(a) == "-GUS") return true;
-  return false;
-}
-
-bool program_loops(const std::vector<std::string>& program_args) {
-  for (const std::string& a : program_args)
-    if (as_program_reads(a) == "-L" || as_program_reads(a) == "-LOOP") return true;
-  return false;
 }
 
 std::optional<std::string> overlong_command_line(size_t bytes) {
@@ -214,11 +162,11 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
         return "--record-fps takes a whole number of frames a second from 1 to 240";
       o.record_fps = int(n);
     } else if (a == "--quit-after" || a == "--start") {
-      double s;
-      if (!value() || !parse_time_or_scene(v, a == "--quit-after", s))
+      const std::optional<ShowPlace> p = value() ? parse_place(v) : std::nullopt;
+      if (!p)
         return a + " takes a time in seconds or a scene's name (morph, eye, flamscrl, zoom, " +
                "voxel, ifs, dune, surface)";
-      (a == "--start" ? o.start : o.quit_after) = s;
+      (a == "--start" ? o.start : o.quit_after) = p;
     } else if (a == "--shot" || a == "--picture") {
       const size_t colon = value() ? v.find(':') : std::string::npos;
       double s;
@@ -249,9 +197,10 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
     if (err) return err;
   }
   if (o.record_fps && o.record.empty()) return "--record-fps goes with --record FILE";
-  if (!o.record.empty() && o.start && o.quit_after && *o.quit_after <= *o.start)
-    return "--record: nothing to record, --quit-after (" + seconds_text(*o.quit_after) +
-           " s) is not after --start (" + seconds_text(*o.start) + " s)";
+  if (!o.record.empty() && o.start && o.quit_after &&
+      o.quit_after->default_seconds(true) <= o.start->default_seconds())
+    return "--record: nothing to record, --quit-after (" + place_text(*o.quit_after) +
+           ") is not after --start (" + place_text(*o.start) + ")";
   return std::nullopt;
 }
 

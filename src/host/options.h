@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/scenes.h"
 #include "pc/config.h"
 
 namespace host {
@@ -34,7 +35,7 @@ struct Options {
   uint32_t memory_kb = 600;
   std::vector<Shot> shots;
   std::vector<KeyPress> keys;
-  std::optional<double> quit_after, start;
+  std::optional<ShowPlace> quit_after, start;  // a scene: where it ends, where it begins
   std::string trace, wav, record, soundfont;
   bool no_midi_driver = false;
   bool stats = false;
@@ -55,13 +56,6 @@ std::optional<std::string> overlong_command_line(size_t bytes);
 std::optional<std::string> parse_options(const std::vector<std::string>& args, Options& out);
 
 std::string usage();
-
-// The program's own reading of its switches (any case, any first character): whether it will
-// play its song (-GUS, and no speed switch, which ends the run before the song).
-bool program_plays_song(const std::vector<std::string>& program_args);
-bool program_shows_speed(const std::vector<std::string>& program_args);
-// Whether it repeats the show forever (-L, -LOOP).
-bool program_loops(const std::vector<std::string>& program_args);
 
 // --help or --version: prints the usage or the version on standard output and returns true.
 bool answered_help(const Options& o);

@@ -7,18 +7,16 @@
 #include <cstdint>
 #include <mutex>
 
-#include "pc/computer.h"
+#include "host/paced.h"
 
 namespace host {
 
-class RealTime : public pc::TimeSource {
+class RealTime : public PacedClock {
  public:
   RealTime() { start_at(0); }
 
-  // From now on the host clock reads machine time `t`.
-  void start_at(uint64_t t);
+  void start_at(uint64_t t) override;
 
-  bool paced() const override { return true; }
   uint64_t now() override;
   void wait_until(uint64_t t) override;
   uint32_t time_of_day(uint64_t t) override;

@@ -34,36 +34,40 @@ bool Shots::due(const pc::Computer& c) const {
   return false;
 }
 
-bool Shots::save(size_t i, const pc::Picture& p) {
+bool Shots::save(size_t i, const pc::Picture& p, std::string& err) {
   done_[i] = true;
   const Shot& s = shots_[i];
   if (!(s.indexed ? write_indexed_png(s.path, indexed(p)) : write_png(s.path, as_shown(p)))) {
-    std::fprintf(stderr, "velvetquarry: cannot write %s (%s)\n", s.path.c_str(),
-                 std::strerror(errno));
+    err = "cannot write " + s.path + " (" + std::strerror(errno) + ")";
     return false;
   }
   return true;
 }
 
-bool Shots::take(const pc::Computer& c, const pc::Picture& p) {
+bool Shots::take(const pc::Computer& c, const pc::Picture& p, std::string& err) {
   for (size_t i = 0; i < shots_.size(); ++i) {
     if (c.end_requested()) break;
-    if (due(c, i) && !save(i, p)) return false;
+    if (due(c, i) && !save(i, p, err)) return false;
   }
   return true;
 }
 
-bool Shots::take_end(const pc::Picture& screen) {
+bool Shots::take_end(const pc::Picture& screen, std::string& err) {
   for (size_t i = 0; i < shots_.size(); ++i)
-    if (!done_[i] && !save(i, screen)) return false;
+    if (!done_[i] && !save(i, screen, err)) return false;
   return true;
 }
 
-void Shots::say_missed() const {
-  for (size_t i = 0; i < shots_.size(); ++i)
-    if (!done_[i])
-      std::fprintf(stderr, "velvetquarry: the run ended before song time %g; %s not written\n",
-                   shots_[i].song_seconds, shots_[i].path.c_str());
+std::vector<std::string> Shots::missed() const {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < shots_.size(); ++i) {
+    if (done_[i]) continue;
+    char t[32];
+    std::snprintf(t, sizeof t, "%g", shots_[i].song_seconds);
+    lines.push_back(std::string("the run ended before song time ") + t + "; " + shots_[i].path +
+                    " not written");
+  }
+  return lines;
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "host/options.h"
@@ -22,17 +23,18 @@ class Shots {
   explicit Shots(const std::vector<Shot>& shots) : shots_(shots), done_(shots.size(), false) {}
   // Whether one of them wants the picture of this retrace.
   bool due(const pc::Computer& c) const;
-  // Saves those due from `p`; false, said on standard error, when one cannot be written.
-  bool take(const pc::Computer& c, const pc::Picture& p);
+  // Saves those due from `p`; false, with what went wrong in `err`, when one cannot be
+  // written.
+  bool take(const pc::Computer& c, const pc::Picture& p, std::string& err);
   // After a run the program ended itself: those not saved yet, from the screen it left
-  // (which stays shown); false, said on standard error, when one cannot be written.
-  bool take_end(const pc::Picture& screen);
-  // Says which were never saved.
-  void say_missed() const;
+  // (which stays shown); false as take().
+  bool take_end(const pc::Picture& screen, std::string& err);
+  // What to say of those never saved, a line each.
+  std::vector<std::string> missed() const;
 
  private:
   bool due(const pc::Computer& c, size_t i) const;
-  bool save(size_t i, const pc::Picture& p);
+  bool save(size_t i, const pc::Picture& p, std::string& err);
 
   const std::vector<Shot>& shots_;
   std::vector<bool> done_;

@@ -229,6 +229,7 @@ void exit_path_started() {
 void trace_scene(const char* name, bool begin) {
   Machine& m = machine();
   m.trace().scene(m.stamp(), name, begin);
+  if (m.on_scene) m.on_scene(name, begin);
 }
 
 void trace_exit(int status) {

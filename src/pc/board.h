@@ -174,6 +174,8 @@ class Board : private Scheduler::Sink {
   std::function<void(std::string_view)> on_text;
   // The same for its standard error.
   std::function<void(std::string_view)> on_error_text;
+  // Called on the machine thread where a scene begins or ends, with its trace event.
+  std::function<void(std::string_view name, bool begin)> on_scene;
   MidiSink* midi = nullptr;
   // Tests: sees every port write, before the device does.
   std::function<void(uint16_t port, uint8_t v)> on_port_write;

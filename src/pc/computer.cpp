@@ -32,6 +32,7 @@ Computer::Computer(const MachineConfig& cfg, HostSinks& sinks)
   m_->on_retrace = [&sinks] { sinks.retrace(); };
   m_->on_text = [&sinks](std::string_view s) { sinks.text(s); };
   m_->on_error_text = [&sinks](std::string_view s) { sinks.error_text(s); };
+  m_->on_scene = [&sinks](std::string_view name, bool begin) { sinks.scene(name, begin); };
   m_->midi = wiring_.get();
 }
 

@@ -1,7 +1,9 @@
 // The emulated PC as a host sees it, and all a host may do with it: power it on with a
 // configuration, hand it its sinks, run a program on it, steer that run, and read a few
-// figures. A host (the window, a browser page, a tool) includes this header and the picture
-// type, nothing else of the machine.
+// figures. A host (the window, a browser page, a tool) includes this header and those it
+// brings (the configuration, profiles, time sources, the MIDI call, the picture), and of the
+// program `main/program.h` (its entry, and its reading of its switches) and
+// `main/datafiles.h` (the files it reads); nothing else of the machine or the program.
 //
 // Threads: run() makes the calling thread the machine thread until it returns. The sinks are
 // called on that thread, inside run(). Calls marked "machine thread" may be made from a sink
@@ -45,6 +47,8 @@ class HostSinks {
   virtual void text(std::string_view s);
   // The same on its standard error.
   virtual void error_text(std::string_view s);
+  // Where one of the program's scenes begins (`begin`) or ends: the trace's `scene` events.
+  virtual void scene(std::string_view /*name*/, bool /*begin*/) {}
 };
 
 // A program to run: the program's own entry, handed the machine powered on for it and the

@@ -38,7 +38,7 @@ uint64_t WebClock::now() {
 
 void WebClock::wait_until(uint64_t t) {
   // A sleep ends late by about the same each time: it is asked that much shorter.
-  while (!released_ && !paused_) {
+  while (!paused_) {
     const double lead_ms = double(t) / 1e6 - (browser_ms() - base_ms_);
     if (lead_ms <= 0) {
       // Behind the browser's clock (a late wake-up, a busy page): the machine catches up by

@@ -7,20 +7,19 @@
 
 #include <cstdint>
 
-#include "pc/timesource.h"
+#include "host/paced.h"
 
 namespace web {
 
-class WebClock : public pc::TimeSource {
+class WebClock : public host::PacedClock {
  public:
   static constexpr double kMinSleepMs = 4.0;
   static constexpr double kMaxBehindMs = 100.0;
 
   WebClock() { start_at(0); }
   // From now on the browser's clock reads machine time `t`.
-  void start_at(uint64_t t);
+  void start_at(uint64_t t) override;
 
-  bool paced() const override { return true; }
   uint64_t now() override;
   void wait_until(uint64_t t) override;
   uint32_t time_of_day(uint64_t t) override;
@@ -28,14 +27,11 @@ class WebClock : public pc::TimeSource {
   // While paused the clock stands still; the pause does not count once it is over.
   void pause(bool p);
   bool paused() const { return paused_; }
-  // The run is ending: waits return at once.
-  void release() { released_ = true; }
 
  private:
   double base_ms_ = 0;  // browser time of machine time 0
   double paused_at_ms_ = 0;
   bool paused_ = false;
-  bool released_ = false;
   double overshoot_ms_ = 1.0;  // how late a sleep ends, on average
   double behind_ms_ = 0;       // how far the machine trails the browser's clock
 };

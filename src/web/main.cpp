@@ -1,5 +1,6 @@
-// The page's entry: the native command line from the address, one run of the program on the
-// machine, the canvas, keys, pause and sound through the page, files in the page's memory.
+// The page's entry: the native command line from the address, the show runner over the
+// machine, and the page's side of it: the canvas, keys, pause, sound, the player's requests,
+// files in the page's memory.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -8,10 +9,8 @@
 
 #include "host/keymap.h"
 #include "host/options.h"
-#include "host/script.h"
-#include "host/stats.h"
+#include "host/runner.h"
 #include "main/program.h"
-#include "pc/computer.h"
 #include "web/clock.h"
 #include "web/page.h"
 
@@ -24,6 +23,8 @@ constexpr double kHeadlessYieldMs = 250;
 // A machine that never sleeps (behind the clock, or on the virtual one) still lets the page
 // draw and take keys about this often.
 constexpr double kBusyYieldMs = 20;
+// After the show's end the page is asked for a request this often.
+constexpr double kWaitMs = 50;
 
 // Options whose work a page cannot do.
 const char* not_in_a_page(const host::Options& o) {
@@ -34,115 +35,70 @@ const char* not_in_a_page(const host::Options& o) {
   return nullptr;
 }
 
-struct Sinks : pc::HostSinks {
-  std::function<bool()> wants;
-  std::function<void(const pc::Picture&)> frame;
-  std::function<void()> each_retrace;
-  bool sound = false;
+std::optional<host::Request> request() {
+  const std::optional<std::string> s = web::page::take_request();
+  return s ? host::parse_request(*s) : std::nullopt;
+}
 
-  bool wants_picture() override { return wants(); }
-  void picture(const pc::Picture& p) override { frame(p); }
-  void retrace() override { each_retrace(); }
+class Page : public host::Stage {
+ public:
+  Page(const host::Options& o, web::WebClock& clock, bool real)
+      : o_(o), clock_(clock), real_(real), sound_(!o.headless && real) {
+    // The song sounds with the page on the real clock; a fast start is silent up to its time.
+    if (sound_)
+      web::page::open_audio(o.soundfont.empty() ? kDefaultSoundFont : o.soundfont,
+                            o.start.has_value());
+  }
+  bool reported = false;
+
+  bool shows() const override { return !o_.headless; }
+  void picture(const pc::Picture& p, uint64_t) override { web::page::show(p); }
   void midi(uint64_t t_ns, const pc::MidiCall& c) override {
-    if (sound) web::page::midi(t_ns, c.function, c.cx);
+    if (sound_) web::page::midi(t_ns, c.function, c.cx);
   }
-};
-
-int run(const host::Options& o, bool& natural) {
-  const bool real = o.real_clock.value_or(!o.headless);
-  web::WebClock real_time;
-  pc::MachineConfig cfg = host::machine_config(o);
-  pc::VirtualTime virtual_time(cfg.seed);
-  cfg.time = (real && !o.start) ? static_cast<pc::TimeSource*>(&real_time) : &virtual_time;
-  cfg.data_dir = kDataDir;
-
-  Sinks sinks;
-  pc::Computer computer(cfg, sinks);
-  if (!o.trace.empty() && !computer.trace_to(o.trace)) {
-    std::fprintf(stderr, "velvetquarry: cannot write the trace file %s\n", o.trace.c_str());
-    return 2;
+  void begin(uint64_t t_ns) override {
+    if (sound_) web::page::unmute(t_ns);
   }
-  // The song sounds with the page on the real clock; a fast start is silent up to its time.
-  sinks.sound = !o.headless && real;
-  if (sinks.sound)
-    web::page::open_audio(o.soundfont.empty() ? kDefaultSoundFont : o.soundfont,
-                          o.start.has_value());
-
-  host::schedule_keys(computer, o.keys);
-
-  int host_status = 0;
-  host::Shots shots(o.shots);
-  bool started = !o.start.has_value();
-  host::Stats stats;
-  sinks.wants = [&] { return !o.headless || shots.due(computer); };
-  sinks.frame = [&](const pc::Picture& p) {
-    if (!shots.take(computer, p)) {
-      host_status = 2;
-      computer.request_end();
-    }
-    if (!o.headless) web::page::show(p);
-  };
-  sinks.each_retrace = [&] {
-    if (o.stats) {
-      if (real && started)
-        stats.picture(computer.now_ns(), real_time.now(), computer.frame_period_ns());
-      else
-        stats.picture();
-    }
-    const double seconds = host::song_seconds(computer);
-    if (o.quit_after && seconds >= *o.quit_after) computer.request_end();
-    if (!started && computer.song_units() && seconds >= *o.start) {
-      started = true;
-      if (real) {
-        real_time.start_at(computer.now_ns());
-        computer.set_time_source(real_time);
-      }
-      if (sinks.sound) web::page::unmute(computer.now_ns());
-    }
-    if (o.headless) {
+  std::optional<host::Request> retrace(pc::Computer& c) override {
+    const std::optional<int64_t> song = c.song_units();
+    web::page::song_time(song ? double(*song) / 1000.0 : -1.0);
+    if (o_.headless) {
       if (web::since_yield_ms() >= kHeadlessYieldMs) web::yield_to_browser(0);
-      return;
+      return request();
     }
-    web::page::retrace(computer.now_ns());
+    web::page::retrace(c.now_ns());
     for (const web::page::Key& k : web::page::take_keys())
-      for (uint8_t b : host::set1_bytes(k.scancode, k.pressed)) computer.post_key(b);
+      for (uint8_t b : host::set1_bytes(k.scancode, k.pressed)) c.post_key(b);
     if (web::page::paused()) {
-      real_time.pause(true);
+      clock_.pause(true);
       while (web::page::paused()) web::yield_to_browser(20);
-      real_time.pause(false);
+      clock_.pause(false);
     }
     if (web::since_yield_ms() >= kBusyYieldMs) web::yield_to_browser(0);
-  };
-
-  if (cfg.time == &real_time) real_time.start_at(computer.now_ns());
-  stats.machine_started();
-  const pc::Computer::Result r = computer.run(vq::run_program, o.program_args);
-  stats.machine_ended();
-  real_time.release();
-  natural = !computer.end_requested();
-  // The program ended itself: its last screen stays on the canvas, and a later shot is it.
-  if (natural && r.fault.empty()) {
-    const pc::Picture screen = computer.screen();
-    if (!shots.take_end(screen)) host_status = 2;
-    if (!o.headless) web::page::show(screen);
+    return request();
+  }
+  void end_screen(const pc::Picture& screen) override {
+    if (!o_.headless) web::page::show(screen);
+  }
+  void scene(const std::string& name, bool begin) override { web::page::scene(name, begin); }
+  void seeking(const std::optional<std::string>& label) override { web::page::seeking(label); }
+  std::optional<host::Request> ended(int status, bool natural) override {
+    std::fflush(nullptr);
+    web::page::exited(status, natural);
+    reported = true;
+    if (o_.headless || !real_) return std::nullopt;
+    // The player stays: a seek or a replay starts the program again.
+    for (;;) {
+      if (const std::optional<host::Request> r = request()) return r;
+      web::yield_to_browser(kWaitMs);
+    }
   }
 
-  if (!computer.finish_trace()) {
-    std::fprintf(stderr, "velvetquarry: cannot write the trace file %s\n", o.trace.c_str());
-    host_status = 2;
-  }
-  if (!r.fault.empty()) std::fprintf(stderr, "velvetquarry: machine fault: %s\n", r.fault.c_str());
-  if (o.stats) {
-    const std::optional<int64_t> song = computer.song_units();
-    std::fprintf(stderr, "velvetquarry: %s\n",
-                 stats.line(song ? double(*song) / 1000.0 : -1.0).c_str());
-  }
-  if (!started)
-    std::fprintf(stderr, "velvetquarry: the run ended before song time %g (--start) was reached\n",
-                 *o.start);
-  shots.say_missed();
-  return host_status ? host_status : r.status;
-}
+ private:
+  const host::Options& o_;
+  web::WebClock& clock_;
+  bool real_, sound_;
+};
 
 // The command line's errors, said as natively: 0, or the exit status.
 int refuse(const std::vector<std::string>& args, host::Options& o) {
@@ -158,11 +114,23 @@ int refuse(const std::vector<std::string>& args, host::Options& o) {
   return 0;
 }
 
-int start(const std::vector<std::string>& args, bool& natural) {
+// The exit status; `reported` once the page has been told of the end.
+int start(const std::vector<std::string>& args, bool& reported) {
   host::Options o;
   if (const int status = refuse(args, o)) return status;
   if (host::answered_help(o)) return 0;
-  return run(o, natural);
+  const bool real = o.real_clock.value_or(!o.headless);
+  web::WebClock clock;
+  Page page(o, clock, real);
+  host::Runner::Setup setup;
+  setup.machine = host::machine_config(o);
+  setup.machine.data_dir = kDataDir;
+  setup.program = vq::run_program;
+  setup.real = real ? &clock : nullptr;
+  host::Runner runner(o, setup, page);
+  const int status = runner.run();
+  reported = page.reported;
+  return status;
 }
 
 }  // namespace
@@ -187,10 +155,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vq_check_args(const char* lines) {
 }
 
 int main(int argc, char** argv) {
-  // A run cut short (--quit-after) fades its sound; one that came to its end rings out.
-  bool natural = true;
-  const int status = start(std::vector<std::string>(argv + 1, argv + argc), natural);
+  bool reported = false;
+  const int status = start(std::vector<std::string>(argv + 1, argv + argc), reported);
   std::fflush(nullptr);
-  web::page::exited(status, natural);
+  if (!reported) web::page::exited(status, true);
   return status;
 }

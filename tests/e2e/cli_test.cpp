@@ -96,16 +96,21 @@ TEST(Cli, ShotIsAFourToThreePictureAndPictureItsIndicesAndPalette) {
   EXPECT_EQ(wrong, 0);
 }
 
-// A scene by name: the run starts where its slot begins and ends where it ends.
+// A scene by name: the run starts where the scene begins and ends where it ends, before the
+// next one shows a picture.
 TEST(Cli, OneSceneByName) {
   vqtest::TempDir tmp;
   const auto r = run_cli({"--headless", "--start", "eye", "--quit-after", "eye", "--shot",
-                          "26.7:" + tmp.file("e.png"), "--trace", tmp.file("t")});
+                          "21.5:" + tmp.file("e.png"), "--trace", tmp.file("t")});
   EXPECT_EQ(r.status, 0) << r.err;
   const auto evs = read_trace(tmp.file("t"));
-  ASSERT_FALSE(evs.empty());
-  EXPECT_NEAR(std::stod(evs.back().field("song")), 47500, 20);
-  for (const Event& e : evs) EXPECT_NE(e.field("name"), "\"flamscrl\"");
+  size_t end = 0;
+  while (end < evs.size() &&
+         !(evs[end].field("name") == "\"eye\"" && evs[end].field("edge") == "\"end\""))
+    ++end;
+  ASSERT_LT(end, evs.size());
+  for (size_t i = end; i < evs.size(); ++i) EXPECT_NE(evs[i].ev, "\"frame\"") << evs[i].line;
+  EXPECT_EQ(evs.back().ev, "\"exit\"");
   host::Image img;
   EXPECT_TRUE(host::read_png(tmp.file("e.png"), img));
 }

@@ -108,7 +108,7 @@ TEST(Record, AClipRunsFromStartToQuitAfterWithItsSound) {
   };
   const Case cases[] = {
       {{"--start", "3", "--quit-after", "5"}, 2 * 0.9972},
-      {{"--start", "eye", "--quit-after", "28.6"}, 2 * 0.9972},
+      {{"--start", "flamscrl", "--quit-after", "49.769"}, 2 * 0.9972},  // it begins at 47.769
       {{"--start", "3", "--quit-after", "5", "--record-fps", "60"}, 2 * 0.9972},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/dcblock.h"
+#include "host/sound.h"
 #include "host/wav.h"
 #include "pc/mididriver.h"
 #include "support/fixture.h"
@@ -34,7 +35,7 @@ void note(host::Audio& a, uint64_t t, int status, int key, int vel) {
 // A short phrase rendered offline; returns the WAV bytes.
 std::string render(const TempDir& d, const std::string& name, uint64_t onset_ns) {
   std::string err;
-  auto a = host::Audio::open({kSmallFont, d.file(name), false, false}, err);
+  auto a = host::open_audio({kSmallFont, d.file(name), false, false}, err);
   EXPECT_TRUE(a) << err;
   call(*a, 0, pc::kMidiLoadPatches);
   call(*a, 1000, pc::kMidiByte, 0xC0);  // program 0, a struck piano
@@ -76,7 +77,7 @@ TEST(Audio, SameBytesEveryRender) {
 TEST(Audio, BeginsWhereUnmutedAndOnlyNewNotesSound) {
   const TempDir d;
   std::string err;
-  auto a = host::Audio::open({kSmallFont, d.file("m.wav"), false, true}, err);
+  auto a = host::open_audio({kSmallFont, d.file("m.wav"), false, true}, err);
   ASSERT_TRUE(a) << err;
   call(*a, 0, pc::kMidiLoadPatches);
   note(*a, 100000000, 0x90, 60, 120);  // held across the start, but begun before it
@@ -156,7 +157,7 @@ TEST(Audio, EndingFadesOutOrRingsToSilence) {
   const TempDir d;
   for (const bool natural : {false, true}) {
     std::string err;
-    auto a = host::Audio::open({kSmallFont, d.file("e.wav"), false, false}, err);
+    auto a = host::open_audio({kSmallFont, d.file("e.wav"), false, false}, err);
     ASSERT_TRUE(a) << err;
     call(*a, 0, pc::kMidiLoadPatches);
     call(*a, 1000, pc::kMidiByte, 0xC0);

@@ -1,11 +1,11 @@
 // PNG files without the PNG library (the page has none): the image data in stored, that is
 // uncompressed, deflate blocks. Pictures are small, and the files are for tests and tools.
-#include "host/png.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "host/png.h"
 
 namespace host {
 
