@@ -113,7 +113,13 @@ std::unique_ptr<VideoFile> VideoFile::open(const std::string& name, int fd, cons
   ac->bit_rate = 192000;
   ac->time_base = AVRational{1, kSampleRate};
   if (v->fmt_->oformat->flags & AVFMT_GLOBALHEADER) ac->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (avcodec_open2(ac, aac, nullptr) < 0) return fail("cannot start the sound's encoder");
+  // The fast coder: the default search took the sound's thread longer than the show's
+  // pictures took x264, and held the machine back through the synthesizer.
+  AVDictionary* aopts = nullptr;
+  av_dict_set(&aopts, "aac_coder", "fast", 0);
+  const int sound_open = avcodec_open2(ac, aac, &aopts);
+  av_dict_free(&aopts);
+  if (sound_open < 0) return fail("cannot start the sound's encoder");
 
   v->vs_ = avformat_new_stream(v->fmt_, nullptr);
   v->as_ = avformat_new_stream(v->fmt_, nullptr);

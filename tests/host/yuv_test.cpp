@@ -34,10 +34,11 @@ TEST(Yuv, NearestPixelAndMeanChromaAtEveryScale) {
     int width, rows, out_w, out_h;
   };
   const Case cases[] = {
-      {320, 240, 640, 480},  // unchained at twice: blocks line up with pixels
-      {320, 200, 640, 480},  // mode 13h: rows of 2 or 3 lines, chroma rows straddling two
-      {320, 120, 960, 720},  // rows four scan lines tall, three times
-      {256, 240, 320, 240},  // a narrower picture stretched to the width
+      {320, 240, 640, 480},    // unchained at twice: blocks line up with pixels
+      {320, 200, 640, 480},    // mode 13h: rows of 2 or 3 lines, chroma rows straddling two
+      {320, 120, 960, 720},    // rows four scan lines tall, three times
+      {256, 240, 320, 240},    // a narrower picture stretched to the width
+      {320, 200, 1920, 1440},  // mode 13h at six times: rows of 7 or 8 lines, every one checked
   };
   uint32_t seed = 1;
   for (const Case& c : cases) {
@@ -70,6 +71,34 @@ TEST(Yuv, NearestPixelAndMeanChromaAtEveryScale) {
         bad += std::abs(out[luma + luma / 4 + at] - sv) > 0.51;
       }
     EXPECT_EQ(bad, 0) << c.width << "x" << c.rows << " to " << c.out_w << "x" << c.out_h;
+  }
+}
+
+// A big picture is converted in bands side by side, in any order, into planes whose rows are
+// longer than the picture: the same bytes as in one pass, nothing written past the rows' ends.
+TEST(Yuv, BandsIntoStridedPlanesGiveTheSamePicture) {
+  const pc::Picture p = random_picture(320, 200, 5);
+  const int w = 1920, h = 1440, pad = 32;
+  std::vector<uint8_t> whole;
+  host::picture_to_yuv420(p, w, h, whole);
+  for (const int bands : {1, 3, 7}) {
+    std::vector<uint8_t> y(size_t(w + pad) * h, 0xEE), u(size_t(w / 2 + pad) * h / 2, 0xEE), v = u;
+    const host::YuvPlanes planes{y.data(), u.data(), v.data(), w + pad, w / 2 + pad};
+    for (int b = bands - 1; b >= 0; --b)  // the last first: no band leans on the one above
+      host::picture_to_yuv420(p, w, h, planes, h / 2 * b / bands, h / 2 * (b + 1) / bands);
+    int bad = 0;
+    for (int r = 0; r < h; ++r)
+      for (int x = 0; x < w + pad; ++x) {
+        const uint8_t got = y[size_t(r) * (w + pad) + x];
+        bad += got != (x < w ? whole[size_t(r) * w + x] : 0xEE);
+      }
+    for (int r = 0; r < h / 2; ++r)
+      for (int x = 0; x < w / 2 + pad; ++x) {
+        const size_t at = size_t(r) * (w / 2 + pad) + x, in = size_t(r) * (w / 2) + x;
+        bad += u[at] != (x < w / 2 ? whole[size_t(w) * h + in] : 0xEE);
+        bad += v[at] != (x < w / 2 ? whole[size_t(w) * h * 5 / 4 + in] : 0xEE);
+      }
+    EXPECT_EQ(bad, 0) << bands << " bands";
   }
 }
 
