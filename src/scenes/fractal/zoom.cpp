@@ -68,6 +68,12 @@ void waitfor(float when, int32_t& akkurat) {
   do akkurat = timer.elapsed(musicstart, uint32_t(timer.readtimer()));
   while (float(akkurat) < when);
 }
+
+// A page's drawn rows back to colour 0; the rows below them are never drawn.
+void clearpage(uint16_t segment) {
+  const uint16_t at = uint16_t((segment - 0xA000) * 16);
+  vx.blockfill(at, uint16_t(at + 9599), 0);
+}
 }  // namespace
 
 void setupzoompage() {
@@ -128,7 +134,8 @@ void zoom() {
         if (n == 1) waitfor(float(slot_begin), akkurat);
         drawzoom(frac1, frac2, n);
       }
-      vx.setoffset(uint16_t((zoomvramptr - 0xA000) * 16));
+      const uint16_t shown = zoomvramptr;
+      vx.setoffset(uint16_t((shown - 0xA000) * 16));
       zoomvramptr = uint16_t(zoomvramptr + 0x4B0);
       if (zoomvramptr == 0xAE10) zoomvramptr = 0xA000;
       waitfor(hitto, akkurat);
@@ -139,6 +146,10 @@ void zoom() {
         break;
       }
       if (fno == frames) {
+        // The scene ends with its page on screen, the rows go back to two scan lines and the
+        // next scene sets its colours before it draws: the picture would stand squashed and
+        // recoloured until then.
+        clearpage(shown);
         done = true;
         break;
       }
