@@ -243,6 +243,8 @@ void Board::set_vector(uint8_t n, FarAddr v) {
 }
 
 FarAddr Board::register_at(FarAddr a, Routine r) {
+  if (calling_ > 0)
+    if (auto old = routines_.extract(a.linear())) retired_.push_back(std::move(old));
   routines_[a.linear()] = std::move(r);
   return a;
 }
@@ -261,9 +263,10 @@ void Board::call_far(FarAddr a, Regs& r) {
     std::snprintf(b, sizeof b, "far call to %04X:%04X, where no routine is", a.seg, a.off);
     throw MachineFault{b};
   }
-  // Copy: the routine may replace itself (a handler that uninstalls).
-  Routine fn = it->second;
+  const Routine& fn = it->second;  // stays put if it is replaced meanwhile (retired_)
+  ++calling_;
   fn(r);
+  if (--calling_ == 0 && !retired_.empty()) retired_.clear();
 }
 
 void Board::interrupt(uint8_t n, Regs& r) {

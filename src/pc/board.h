@@ -220,6 +220,11 @@ class Board : private Scheduler::Sink {
   FarHeap heap_;
   Trace trace_;
   std::unordered_map<uint32_t, Routine> routines_;
+  // A routine replaced while routines run: its node is kept, where it is, until none does (a
+  // handler may uninstall itself). Calls then need no copy, whose destruction on the way out
+  // of a throwing routine would cost each call a landing pad.
+  std::vector<decltype(routines_)::node_type> retired_;
+  int calling_ = 0;  // routines running; left raised by one that threw, which ends the run
   uint16_t next_routine_off_ = 0x0100;
 
   uint64_t activity_ = 0, last_poll_activity_ = ~0ull;

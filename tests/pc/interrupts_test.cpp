@@ -138,6 +138,30 @@ TEST_F(Interrupts, ChainingThroughTheSavedVectorReachesTheBios) {
   EXPECT_EQ(m.pic_isr(), 0);
 }
 
+// A routine that puts another at its own address while it runs (a handler that uninstalls
+// itself), even from a nested call, finishes on its own state; the next call reaches the new
+// one. The sanitizer build sees any use of the replaced one's freed state.
+TEST_F(Interrupts, ARoutineReplacedWhileItRunsFinishesOnItsOwnState) {
+  for (bool nested : {false, true}) {
+    std::vector<int> seen;
+    pc::FarAddr self{}, helper{};
+    const std::vector<int> state{1, 2, 3};
+    const auto replace = [&] { m.register_at(self, [&](pc::Regs&) { seen.push_back(-1); }); };
+    helper = m.register_routine([&](pc::Regs&) { replace(); });
+    self = m.register_routine([&, state](pc::Regs& r) {
+      if (nested)
+        m.call_far(helper, r);
+      else
+        replace();
+      seen.push_back(state[0] + state[1] + state[2]);
+    });
+    pc::Regs r;
+    m.call_far(self, r);
+    m.call_far(self, r);
+    EXPECT_EQ(seen, (std::vector<int>{6, -1})) << (nested ? "nested" : "direct");
+  }
+}
+
 TEST_F(Interrupts, PollLoopsSkipAheadInsteadOfSpinning) {
   host::RealTime real_time;
   struct Case {
