@@ -275,7 +275,9 @@ function VqPlayer(ctl) {
     const url = linkHere();
     let copied = false;
     try {
-      await navigator.clipboard.writeText(url);
+      // A browser may ask the user first, or never answer: then the link is shown.
+      await Promise.race([navigator.clipboard.writeText(url),
+                          new Promise((_, no) => setTimeout(no, 1000))]);
       copied = true;
     } catch {
       const area = document.createElement('textarea');
@@ -336,7 +338,7 @@ function VqPlayer(ctl) {
     timeEl.textContent = `${vqClock(s)} / ${vqClock(VQ_SHOW_END)}`;
     seekEl.setAttribute('aria-valuenow', s.toFixed(1));
     const c = chapterAt(s);
-    sceneName.textContent = st.started || st.seeking ? c.label : '';
+    sceneName.textContent = (st.started && !st.ended) || st.seeking ? c.label : '';
     for (const b of chapters.children)
       b.classList.toggle('now', st.started && !st.ended && b.dataset.scene === c.name);
     const playIcon = st.ended ? 'replay' : st.started && !st.paused ? 'pause' : 'play';
