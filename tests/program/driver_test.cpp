@@ -50,6 +50,11 @@ TEST(Usepara, MatchesWholeSwitchesInAnySpelling) {
     EXPECT_EQ(t, c.testspeed) << name;
     EXPECT_EQ(gus, c.gus) << name;
     EXPECT_EQ(vq::loop, c.loop) << name;
+    // The host reads the switches by the same rule, without the program's globals.
+    const vq::Switches s = vq::read_switches(c.args);
+    EXPECT_EQ(s.speed, c.testspeed != 0) << name;
+    EXPECT_EQ(s.song, c.gus != 0) << name;
+    EXPECT_EQ(s.loop, c.loop != 0) << name;
   }
   // The arguments are rewritten in place.
   char a[] = "xgus";

@@ -252,6 +252,33 @@ const showBar = async (page) => {
   await sleep(100);
 };
 
+// The machine takes each seek at a retrace and runs the program again unseen to its place:
+// a scene's own begin, or a song time; after the end a seek plays again.
+test('seeks on the real clock land where their scene or time begins, also after the end',
+     async () => {
+  const page = await b.browser.newPage();
+  await page.goto(`${b.base}?args=${encodeURIComponent('-GUS --quit-after 97')}`);
+  await page.click('#overlay');
+  await page.waitForFunction(() => window.velvetquarry.songTime() >= 1, {timeout: 60000});
+  const seek = (where) => page.evaluate(async (w) => {
+    const v = window.velvetquarry, n = v.player().arrivals, until = performance.now() + 30000;
+    v.seek(w);
+    while (v.player().arrivals === n && performance.now() < until)
+      await new Promise((done) => setTimeout(done, 2));
+    return v.player().arrivals === n ? NaN : v.songTime();
+  }, where);
+  // The zoom begins at 63.405 on the default machine (its dive at 69.05).
+  for (const [where, at] of [['zoom', 63.405], ['95.5', 95.5]]) {
+    const got = await seek(where);
+    assert.ok(got >= at && got < at + 1, `${where}: arrived at ${got}`);
+  }
+  assert.equal(await page.evaluate(() => window.velvetquarry.exited), 0);
+  // The eye begins after the morph's end (21.001), by its own set-up's machine time.
+  const got = await seek('eye');
+  assert.ok(got > 21.001 && got < 22, `eye after the end: arrived at ${got}`);
+  await page.close();
+});
+
 test('the layout at window sizes: the picture in view, every control clickable, playing and ' +
      'at the end', async () => {
   const page = await b.browser.newPage();
