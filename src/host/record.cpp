@@ -14,6 +14,7 @@ extern "C" {
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -307,6 +308,10 @@ bool Recorder::finish(uint64_t t_ns, std::string& err) {
     return false;
   }
   if (Ending::signal_number()) {
+    std::fprintf(stderr,
+                 "velvetquarry: interrupted: the recording so far becomes %s in %d s (Ctrl+C "
+                 "again to discard it)\n",
+                 name_.c_str(), kSecondPressMs / 1000);
     const auto until = ended + std::chrono::milliseconds(kSecondPressMs);
     for (auto now = ended; now < until; now = std::chrono::steady_clock::now())
       poll(nullptr, 0,

@@ -200,6 +200,7 @@ TEST(Ending, InterruptedRecordingIsKeptWholeOrNotAtAll) {
       continue;
     }
     EXPECT_EQ(entries(tmp.file("out")), std::vector<std::string>{"demo.mp4"}) << what;
+    EXPECT_NE(r.err.find("Ctrl+C again to discard it"), std::string::npos) << r.err;
     const auto probe = vqtest::run_cli({"-v", "error", "-show_entries",
                                         "format=duration:stream=codec_type", "-of", "csv=p=0", out},
                                        "/usr/bin/ffprobe");
