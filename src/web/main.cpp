@@ -9,6 +9,7 @@
 
 #include "host/keymap.h"
 #include "host/options.h"
+#include "host/outputs.h"
 #include "host/runner.h"
 #include "main/program.h"
 #include "web/clock.h"
@@ -111,6 +112,18 @@ int refuse(const std::vector<std::string>& args, host::Options& o) {
     std::fprintf(stderr, "velvetquarry: %s does not apply in a browser page\n", opt);
     return 2;
   }
+  // The trace lives in the page's memory: a show repeated without end would fill it.
+  if (!o.trace.empty() && vq::read_switches(o.program_args).loop && !o.quit_after) {
+    std::fprintf(stderr,
+                 "velvetquarry: -LOOP with --trace does not apply in a browser page (the trace "
+                 "would grow without end; give --quit-after)\n");
+    return 2;
+  }
+  // As natively: no output on a data file (the page's SoundFont is no file of its own).
+  if (auto err = host::colliding_files(o, host::run_inputs(kDataDir, ""))) {
+    std::fprintf(stderr, "velvetquarry: %s\n", err->c_str());
+    return 2;
+  }
   return 0;
 }
 
@@ -152,6 +165,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vq_check_args(const char* lines) {
   const int status = refuse(args, o);
   std::fflush(nullptr);
   return status;
+}
+
+// Before the command line is handed over: 2, said as natively, when it is longer than the
+// page's stack takes (its length `bytes` as parse_options counts it); else 0.
+extern "C" EMSCRIPTEN_KEEPALIVE int vq_overlong(int bytes) {
+  const auto err = host::overlong_command_line(size_t(bytes));
+  if (err) std::fprintf(stderr, "velvetquarry: %s\n", err->c_str());
+  std::fflush(nullptr);
+  return err ? 2 : 0;
 }
 
 int main(int argc, char** argv) {

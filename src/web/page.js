@@ -309,8 +309,11 @@
   }
 
   function ready() {
-    // A command line the program would refuse ends here, as natively, with no click.
-    const bad = Module.ccall('vq_check_args', 'number', ['string'], [args.join('\n')]);
+    // A command line the program would refuse ends here, as natively, with no click. One too
+    // long for the machine's stack is refused by its length alone: whole, it would not fit.
+    const bytes = new TextEncoder().encode(args.join('\n')).length + 1;
+    const bad = Module.ccall('vq_overlong', 'number', ['number'], [bytes]) ||
+        Module.ccall('vq_check_args', 'number', ['string'], [args.join('\n')]);
     if (bad) {
       started = true;
       ui.overlay(false);

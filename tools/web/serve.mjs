@@ -92,11 +92,11 @@ async function answer(root, zipCache, req, res) {
     return;
   }
   if (text.has(f.ext) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
-    const key = `${f.real}\n${etag}`;
-    let body = zipCache.get(key);
+    // One gzipped form a file, made again when the file changes.
+    let body = zipCache.get(f.real)?.etag === etag ? zipCache.get(f.real).body : null;
     if (!body) {
       body = await gzipped(await readFile(f.real));
-      zipCache.set(key, body);
+      zipCache.set(f.real, {etag, body});
     }
     res.writeHead(200, {...headers, 'Content-Encoding': 'gzip', 'Content-Length': body.length});
     res.end(req.method === 'HEAD' ? undefined : body);

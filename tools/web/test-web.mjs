@@ -82,19 +82,34 @@ test('the text screen after the farewell and after the speed figure has the nati
 
 test('a command line the program refuses: the native line and status, without a click',
      async () => {
-  for (const args of [['--machine', 'pentium'], ['--quit-after'], ['--bogus']]) {
+  // Command lines past what the page's stack takes, some far past.
+  const overlong = [20000, 60000].map((n) => ['--headless', ...Array(n).fill('-GUS')]);
+  for (const args of [['--machine', 'pentium'], ['--quit-after'], ['--bogus'], ...overlong]) {
     const native = runNative(BUILD, args);
     const r = await runPage(b, args.join(' '));
-    assert.equal(r.status, native.status, args.join(' '));
+    assert.equal(r.status, native.status, args.join(' ').slice(0, 60));
     assert.equal(r.output.trim(), native.output.trim());
     assert.equal(await r.page.$eval('#status', (e) => e.textContent),
                  `The run ended with status ${native.status}.`);
     await r.page.close();
   }
-  const r = await runPage(b, '--wav song.wav');
-  assert.equal(r.status, 2);
-  assert.equal(r.output, 'velvetquarry: --wav does not apply in a browser page\n');
-  await r.page.close();
+  // What the page cannot do, and outputs that would overwrite an input or each other.
+  const refused = [
+    ['--wav song.wav', '--wav does not apply in a browser page'],
+    ['--headless -LOOP --trace /t.jsonl',
+     '-LOOP with --trace does not apply in a browser page (the trace would grow without end; ' +
+     'give --quit-after)'],
+    ['--headless --shot 1:/same --trace /same',
+     '--trace and --shot name the same file /same (give each its own)'],
+    ['--headless --trace /data/VELQUARY.017', '--trace names the data file ' +
+     '/data/VELQUARY.017, which the run reads (write the output elsewhere)'],
+  ];
+  for (const [args, line] of refused) {
+    const r = await runPage(b, args);
+    assert.equal(r.status, 2, args);
+    assert.equal(r.output, `velvetquarry: ${line}\n`);
+    await r.page.close();
+  }
 });
 
 // The real clock's runs share the machine with whatever else it runs: a busy moment costs a
