@@ -35,6 +35,11 @@ void vwrite_slow(uint16_t off, uint8_t v) {
   attached().vwrite_then_grant(off, v);
 }
 
+bool vwrite_grant(uint64_t n) {
+  attached().grant_video_writes_now();
+  return video_fast.left >= int64_t(n);
+}
+
 void machine_gone(Machine* m) {
   if (g_machine != m) return;
   video_fast.left = 0;  // nothing may write into its planes

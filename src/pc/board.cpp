@@ -72,6 +72,11 @@ void Board::vwrite_then_grant(uint16_t off, uint8_t v) {
   if (!sched_.in_sync() && irq_depth_ == 0) grant_video_writes();
 }
 
+void Board::grant_video_writes_now() {
+  settle();
+  if (!sched_.in_sync() && irq_depth_ == 0) grant_video_writes();
+}
+
 void Board::grant_video_writes() {
   detail::VideoFast f;
   bool chain4 = false;

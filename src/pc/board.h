@@ -72,6 +72,8 @@ class Board : private Scheduler::Sink {
   // machine (pc::vwrite's inline path) as long as nothing else reaches it. Not inside an
   // interrupt handler or an event's handling, whose time is not the program's.
   void vwrite_then_grant(uint16_t off, uint8_t v);
+  // The same grant with no write before it.
+  void grant_video_writes_now();
   // Takes back what such writes used and charges it: each entry point does so first.
   void settle() {
     if (granted_) [[unlikely]]

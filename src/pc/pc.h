@@ -2,9 +2,11 @@
 // the host powered on. Nothing here knows about the host's libraries.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -94,6 +96,8 @@ inline VideoFast& this_threads_video_fast() {
 void vwrite_slow(uint16_t off, uint8_t v);
 void vwrite_rows_slow(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
                       uint32_t height);
+// The bytes up to the next check point for the inline path, now: true when n may go so.
+bool vwrite_grant(uint64_t n);
 // A machine going away: it is attached no longer, and nothing reaches it.
 void machine_gone(Machine* m);
 }  // namespace detail
@@ -150,6 +154,53 @@ inline void vwrite_rows(uint16_t off, uint16_t stride, const uint8_t* __restrict
       words[at] = (words[at] & ~planes) | (v * 0x01010101u & planes);
     });
   }
+}
+// Byte writes made by draw(put), each put(off, v) a vwrite(off, v) in the same order, and
+// draw reaching the machine no other way: when at most `most` of them go and all may go
+// before the next check point, straight into the planes with one test for them all;
+// otherwise each as a vwrite. So a scene can write in the order that suits the host.
+template <class Draw>
+inline void vwrite_batch(uint64_t most, Draw&& draw) {
+  detail::VideoFast& f = detail::this_threads_video_fast();
+  if (f.left < int64_t(most) && !detail::vwrite_grant(most)) [[unlikely]] {
+    draw([](uint16_t at, uint8_t v) { vwrite(at, v); });
+    return;
+  }
+  int64_t used = 0;
+  uint32_t* __restrict const words = f.words;
+  const uint32_t planes = f.planes;
+  if (f.kind == detail::VideoFast::kAllPlanes) {
+    draw([&](uint16_t at, uint8_t v) {
+      ++used;
+      words[at] = v * 0x01010101u;
+    });
+  } else if (f.kind == detail::VideoFast::kChain4) {
+    uint8_t* const bytes = reinterpret_cast<uint8_t*>(words);
+    draw([&](uint16_t at, uint8_t v) {
+      ++used;
+      bytes[at + 3 * std::size_t(at & 0xFFFC)] = v;
+    });
+  } else if (planes == 0xFF || planes == 0xFF00 || planes == 0xFF0000 || planes == 0xFF000000) {
+    // One plane, or two side by side: plain stores of its bytes, no word to merge into.
+    uint8_t* const plane = reinterpret_cast<uint8_t*>(words) + std::countr_zero(planes) / 8;
+    draw([&](uint16_t at, uint8_t v) {
+      ++used;
+      plane[4 * std::size_t(at)] = v;
+    });
+  } else if (planes == 0xFFFF || planes == 0xFFFF00 || planes == 0xFFFF0000) {
+    uint8_t* const pair = reinterpret_cast<uint8_t*>(words) + std::countr_zero(planes) / 8;
+    draw([&](uint16_t at, uint8_t v) {
+      ++used;
+      const uint16_t two = uint16_t(v * 0x0101u);
+      std::memcpy(pair + 4 * std::size_t(at), &two, 2);
+    });
+  } else {
+    draw([&](uint16_t at, uint8_t v) {
+      ++used;
+      words[at] = (words[at] & ~planes) | (v * 0x01010101u & planes);
+    });
+  }
+  f.left -= used;
 }
 void vfill(uint16_t off, uint32_t count, uint8_t v);
 void vcopy(uint16_t src, uint16_t dst, uint32_t count);  // read src + i, write it to dst + i

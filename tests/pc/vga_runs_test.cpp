@@ -65,8 +65,8 @@ Seen run(const Case& s, Path path) {
   std::vector<uint8_t> src(70000);
   for (uint8_t& b : src) b = uint8_t(rng());
   pc::vread(0x1234);  // latches to show where the bit mask keeps them
-  for (int op = 0; op < 48; ++op) {
-    const int kind = op % 6;
+  for (int op = 0; op < 56; ++op) {
+    const int kind = op % 7;
     uint16_t off = uint16_t(rng());
     if (op == 5) off = 0xFFF0;  // across the end of the window
     const uint16_t from = uint16_t(rng());
@@ -89,7 +89,7 @@ Seen run(const Case& s, Path path) {
       }
       block(off, uint16_t(stride), width, height);
     };
-    if (op % 7 == 6) pc::out16(0x3C4, uint16_t(((s.map_mask ^ op) & 0x0F) << 8 | 0x02));
+    if (op % 5 == 4) pc::out16(0x3C4, uint16_t(((s.map_mask ^ op) & 0x0F) << 8 | 0x02));
     if (path == Path::Runs) {
       if (kind == 0) pc::vwrite_run(off, bytes, n);
       if (kind == 1) pc::vfill(off, n, v);
@@ -99,6 +99,15 @@ Seen run(const Case& s, Path path) {
       if (kind == 5)
         rows([&](uint16_t at, uint16_t step, uint32_t w, uint32_t h) {
           pc::vwrite_rows(at, step, bytes, w, h);
+        });
+      // The same bytes in one batch a block, some counted with room to spare; the big block
+      // mostly straddles a check point, and its bytes then go one by one.
+      if (kind == 6)
+        rows([&](uint16_t at, uint16_t step, uint32_t w, uint32_t h) {
+          pc::vwrite_batch(uint64_t(w) * h + (w & 1), [&](auto put) {
+            for (uint32_t r = 0; r < h; ++r)
+              for (uint32_t b = 0; b < w; ++b) put(uint16_t(at + r * step + b), bytes[r * w + b]);
+          });
         });
     } else {
       // A call a byte: the program's inline path, or each byte through the machine.
@@ -113,7 +122,7 @@ Seen run(const Case& s, Path path) {
       for (uint32_t b = 0; kind == 4 && b < width; ++b)
         for (uint32_t r = 0; r < height; ++r)
           write(uint16_t(off + b + r * stride), bytes[r * width + b]);
-      if (kind == 5)
+      if (kind == 5 || kind == 6)
         rows([&](uint16_t at, uint16_t step, uint32_t w, uint32_t h) {
           for (uint32_t r = 0; r < h; ++r)
             for (uint32_t b = 0; b < w; ++b) write(uint16_t(at + r * step + b), bytes[r * w + b]);
@@ -138,6 +147,7 @@ TEST(VgaRuns, SameAsByteByByteWithInterruptsBetweenTheSameBytes) {
       {"chain-4, every plane and bit", true, 0x0F, 0xFF},
       {"unchained, every plane and bit", false, 0x0F, 0xFF},
       {"unchained, one plane, every bit", false, 0x04, 0xFF},
+      {"unchained, two planes side by side, every bit", false, 0x0C, 0xFF},
       {"chain-4, three planes, every bit", true, 0x0B, 0xFF},
       {"unchained, two planes, part of the bits from the latches", false, 0x05, 0x3C},
       {"chain-4, two planes, bit mask 0 (latched copies)", true, 0x03, 0x00},

@@ -1,15 +1,31 @@
 #include "scenes/scroller/flame.h"
 
+#include <cstring>
+
 namespace vq::scroller {
 
+namespace {
+using u8x16 = uint8_t __attribute__((vector_size(16)));
+
+u8x16 load(const uint8_t* p) {
+  u8x16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+}  // namespace
+
 void updateflame(uint8_t* f, uint8_t dec_it) {
-  // Ascending and in place: every cell read lies above the one written, not yet renewed.
-  const uint8_t dec[4] = {dec_it, uint8_t(1 - dec_it), uint8_t(1 - dec_it), dec_it};
-  for (int i = 0; i < 4080; ++i) {
-    const uint8_t s = uint8_t(f[i + 39] + f[i + 40] + f[i + 41] + f[i + 80]);
-    uint8_t v = s == 0 ? 0 : uint8_t(uint8_t(s - dec[i & 3]) >> 2);
-    if (v > 64) v = 63;
-    f[i] = v;
+  // Ascending and in place: every cell read lies above the one written, not yet renewed. So
+  // sixteen cells at a time, all read before their stores: the nearest read is 39 cells on.
+  const uint8_t a = dec_it, b = uint8_t(1 - dec_it);
+  const u8x16 dec{a, b, b, a, a, b, b, a, a, b, b, a, a, b, b, a};
+  static_assert(4080 % 16 == 0 && 39 >= 16);
+  for (int i = 0; i < 4080; i += 16) {
+    const u8x16 s = load(f + i + 39) + load(f + i + 40) + load(f + i + 41) + load(f + i + 80);
+    u8x16 v = u8x16((s - dec) >> 2) & u8x16(s != 0);
+    const u8x16 high = u8x16(v > 64);
+    v = (v & ~high) | ((u8x16{} + 63) & high);
+    std::memcpy(f + i, &v, sizeof v);
   }
 }
 
