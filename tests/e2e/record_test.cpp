@@ -191,6 +191,7 @@ TEST(Record, WhatCannotBeRecordedIsRefusedBeforeTheShow) {
   const Case cases[] = {
       {{"--record", "@v.mp4", "--start", "300", "--quit-after", "200"}, "nothing to record"},
       {{"--record", "@v.mp4", "--start", "30", "--quit-after", "30"}, "nothing to record"},
+      {{"--record", "@v.mp4", "--start", "400"}, "is not before the show's end (326.2 s)"},
       {{"--record", "@folder"}, "it is a folder"},
       {{"--record", "@v.gif"}, "cannot write a video with sound as"},
       {{"--record-fps", "60"}, "--record-fps goes with --record"},
