@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "host/keymap.h"
-#include "machine/timeline.h"
 #include "pc/computer.h"
 
 #ifndef VQ_DEFAULT_DATA_DIR
@@ -202,10 +201,13 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, O
       o.quit_after->default_seconds(true) <= o.start->default_seconds())
     return "--record: nothing to record, --quit-after (" + place_text(*o.quit_after) +
            ") is not after --start (" + place_text(*o.start) + ")";
-  if (!o.record.empty() && o.start && o.start->default_seconds() >= vq::timeline::kShowEnd / 1000.0)
+  if (const double end = kScenes[kSceneCount - 1].end / 1000.0;
+      !o.record.empty() && o.start && o.start->default_seconds() >= end) {
+    char at[32];
+    std::snprintf(at, sizeof at, "%.1f", end);
     return "--record: nothing to record, --start (" + place_text(*o.start) +
-           ") is not before the show's end (" + std::to_string(vq::timeline::kShowEnd / 1000) +
-           "." + std::to_string(vq::timeline::kShowEnd % 1000 / 100) + " s)";
+           ") is not before the show's end (" + at + " s)";
+  }
   return std::nullopt;
 }
 
