@@ -210,6 +210,23 @@ void Runner::text(std::string_view s) {
   // The program's text on a line of its own, not after the progress bar.
   if (progress_) progress_->break_line(song_or_zero());
   stage_.text(s);
+  // Seen as the program goes: only a run seen from power-on (not a seek's, nor a --start's).
+  if (setup_.real && started_ && stage_.shows() && scene_ < 0 && stood_ns_ < kMostStandNs &&
+      !computer_->end_requested())
+    stand(std::min(kLineStandNs, kMostStandNs - stood_ns_));
+}
+
+void Runner::stand(uint64_t ns) {
+  pc::Computer& c = *computer_;
+  stood_ns_ += ns;
+  stage_.picture(c.screen(), c.now_ns());
+  // The host clock waits `ns` from the machine's time, then reads that time again: the
+  // machine goes on as after a pause. A host's end cuts the wait short.
+  PacedClock& clock = *setup_.real;
+  const uint64_t t = c.now_ns();
+  clock.start_at(t);
+  clock.wait_until(t + ns);
+  clock.start_at(t);
 }
 
 void Runner::retrace() {

@@ -99,6 +99,13 @@ class Runner {
   // Any thread: the host ends the run (its window closed); no seek starts it again.
   void end();
 
+  // On the real clock, a shown run holds the machine (its clock stopped: nothing of the show
+  // is lost) as each line the program prints before its first scene comes: there reading the
+  // song and loading its instruments take no machine time, where on the PC the lines stood a
+  // moment. Long enough to read a short line, and never more than a second a run.
+  static constexpr uint64_t kLineStandNs = 450'000'000;
+  static constexpr uint64_t kMostStandNs = 900'000'000;
+
  private:
   struct Sinks;
   void power_on();
@@ -109,6 +116,7 @@ class Runner {
   void retrace();
   void scene(std::string_view name, bool begin);
   void text(std::string_view s);
+  void stand(uint64_t ns);
   // The chosen clock goes on from here.
   void go();
   void seek(const Request& r);
@@ -138,6 +146,7 @@ class Runner {
   bool traced_ = false;              // the trace's machine has run
   int trace_error_ = 0;              // the first machine's trace could not be finished (errno)
   int host_status_ = 0;
+  uint64_t stood_ns_ = 0;  // how long lines have stood this run (a replay's stand no more)
 };
 
 }  // namespace host

@@ -30,6 +30,7 @@ struct At {
 struct Shown {
   At at;
   uint64_t hash;
+  bool text = false;
   bool operator==(const Shown&) const = default;
 };
 
@@ -55,7 +56,7 @@ struct Watch : host::Stage {
   bool shows() const override { return show; }
   void picture(const pc::Picture& p, uint64_t t) override {
     EXPECT_EQ(t, c->now_ns());
-    shown.push_back({now(), p.hash()});
+    shown.push_back({now(), p.hash(), p.text});
     by_machine.back().push_back(shown.back());
     if (keep_at >= 0 && now().song >= keep_at && kept.pixels.empty()) kept = host::indexed(p);
   }
@@ -121,13 +122,32 @@ struct Real : host::PacedClock {
   const Watch* w = nullptr;
   std::vector<uint64_t> starts;
   int waits_on_the_way = 0, waits = 0;
+  std::vector<std::pair<char, uint64_t>> log;  // 's' start_at, 'w' wait_until, in order
   uint64_t now() override { return 0; }
-  void wait_until(uint64_t) override {
+  void wait_until(uint64_t t) override {
     ++waits;
-    waits_on_the_way += !w->seeks.empty() && w->seeks.back() != "-";
+    waits_on_the_way += w && !w->seeks.empty() && w->seeks.back() != "-";
+    log.push_back({'w', t});
   }
   uint32_t time_of_day(uint64_t t) override { return 788918400 + uint32_t(t / 1000000000ull); }
-  void start_at(uint64_t t) override { starts.push_back(t); }
+  void start_at(uint64_t t) override {
+    starts.push_back(t);
+    log.push_back({'s', t});
+  }
+  // The machine held with the clock stopped: set to a time, waited on past it, set back.
+  struct Stand {
+    uint64_t at, ns;
+    bool operator==(const Stand&) const = default;
+    friend void PrintTo(const Stand& s, std::ostream* os) { *os << s.at << "+" << s.ns << "ns"; }
+  };
+  std::vector<Stand> stands() const {
+    std::vector<Stand> out;
+    for (size_t i = 0; i + 2 < log.size(); ++i)
+      if (log[i].first == 's' && log[i + 1].first == 'w' && log[i + 2] == log[i] &&
+          log[i + 1].second > log[i].second)
+        out.push_back({log[i].second, log[i + 1].second - log[i].second});
+    return out;
+  }
 };
 
 // A run of its own per profile, without a start: where each scene's events are.
@@ -413,6 +433,61 @@ TEST(Runner, TheRealClockGoesOnWhereTheRunArrives) {
     EXPECT_EQ(real.starts.back(), w.begins.empty() ? 0 : w.begins.back().t);
     EXPECT_GT(real.waits, 0);
     EXPECT_EQ(real.waits_on_the_way, 0);
+  }
+}
+
+// The program's lines before its first scene stand on the screen a moment on the real clock
+// of a run that shows them, once a run: not on a seek's way, a --start's, a replay's, nor at
+// the farewell.
+TEST(Runner, TheLinesBeforeTheFirstSceneStandOnTheRealClock) {
+  using Stand = Real::Stand;
+  const Stand line{900, host::Runner::kLineStandNs};
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool show, real;
+    const char* ask;  // once, at song time 1 s
+    bool replay;      // after the end, ended again a second in
+    std::vector<Stand> stands;
+  };
+  const Case cases[] = {
+      {"the whole show, and a replay", {"-GUS"}, true, true, nullptr, true, {line, line}},
+      {"then a seek", {"-GUS", "--quit-after", "eye"}, true, true, "eye", false, {line, line}},
+      {"a start",
+       {"-GUS", "--start", "eye", "--quit-after", "eye"},
+       true,
+       true,
+       nullptr,
+       false,
+       {}},
+      {"not shown", {"-GUS", "--quit-after", "2"}, false, true, nullptr, false, {}},
+      {"the virtual clock", {"-GUS", "--quit-after", "2"}, true, false, nullptr, false, {}},
+      {"no lines: nor the farewell", {}, true, true, nullptr, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Watch w;
+    w.show = c.show;
+    Real real;
+    if (c.replay) w.after_end = {host::parse_request("replay")};
+    bool asked = false;
+    w.ask = [&](const At& at) -> std::optional<Request> {
+      if (w.machines == 2 && c.replay && at.song >= 1000) w.c->request_end();
+      if (!c.ask || asked || at.song < 1000) return std::nullopt;
+      asked = true;
+      return host::parse_request(c.ask);
+    };
+    EXPECT_EQ(run(c.args, w, c.real ? &real : nullptr), 0);
+    EXPECT_EQ(real.stands(), c.stands);
+    EXPECT_LE(c.stands.size() * host::Runner::kLineStandNs, host::Runner::kMostStandNs);
+    // Each line stands on the text screen as it is then: the first line, then both.
+    std::vector<Shown> texts;
+    for (const Shown& s : w.shown)
+      if (s.text && s.at.song < 0) texts.push_back(s);
+    ASSERT_EQ(texts.size(), c.stands.size());
+    if (texts.size() == 2) {
+      EXPECT_NE(texts[0].hash, texts[1].hash);
+    }
   }
 }
 
