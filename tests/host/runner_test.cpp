@@ -154,7 +154,12 @@ struct Real : host::PacedClock {
 const Watch& reference(const std::string& profile) {
   static std::map<std::string, Watch> runs;
   auto [it, fresh] = runs.try_emplace(profile);
-  if (fresh) run({"--machine", profile}, it->second);
+  // The default machine's to the end; the others' as far as the scenes checked on them.
+  if (fresh) {
+    std::vector<std::string> args = {"--machine", profile};
+    if (profile != "vlb") args.insert(args.end(), {"--quit-after", "zoom"});
+    run(args, it->second);
+  }
   return it->second;
 }
 
@@ -183,7 +188,7 @@ TEST(Runner, ASceneByNameIsShownFromItsBeginToItsEnd) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"vlb", {"morph", "eye", "flamscrl", "zoom", "voxel", "ifs", "dune", "surface"}},
       {"isa8", {"flamscrl", "zoom"}},
-      {"isa16", {"zoom"}},
+      {"isa16", {"flamscrl", "zoom"}},
   };
   for (const auto& [profile, names] : cases) {
     const Watch& ref = reference(profile);
