@@ -427,3 +427,78 @@ test('a SoundFont that comes late: its progress on the start screen, the click w
   assert.ok(Math.max(...a.report.rms) > 1e-3, `silent: ${a.report.rms}`);
   await page.close();
 });
+
+// Waits for the next seek of `page` to arrive; the song time there.
+async function arrival(page, before) {
+  await page.waitForFunction((n) => window.velvetquarry.player().arrivals > n, {timeout: 60000},
+                             before);
+  return page.evaluate(() => window.velvetquarry.songTime());
+}
+
+test('links and seeks arrive where they say, the address follows, the keys seek where the ' +
+     'scene does not steer by them, and the end offers the show again', async (t) => {
+  const page = await b.browser.newPage();
+  await page.setViewport({width: 1024, height: 768});
+  await page.goto(`${b.base}#zoom`);
+  await page.click('#overlay');
+  const arrivals = () => page.evaluate(() => window.velvetquarry.player().arrivals);
+  const near = (got, want, what) =>
+    assert.ok(got >= want - 0.06 && got < want + 0.5, `${what}: at ${got}, not ${want}`);
+  near(await arrival(page, 0), 63.405, '#zoom');
+  const js = (f) => () => page.evaluate(f);
+  const key = (k) => () => page.keyboard.press(k);
+  // [what, how, the song second it arrives at (from the one before; null: no seek), the
+  // address's fragment then]
+  const steps = [
+    ['the fragment edited to #t=95', js(() => (location.hash = '#t=95')), 95, '#zoom'],
+    ["seek('ifs')", js(() => window.velvetquarry.seek('ifs')), 201.104, '#ifs'],
+    ['Right in the tree (it steers by it)', key('ArrowRight'), null, '#ifs'],
+    ['L in the tree', key('KeyL'), (s) => s + 10, '#ifs'],
+    ['seek(250.5)', js(() => window.velvetquarry.seek(250.5)), 250.5, '#dune'],
+    ['Right in the relief', key('ArrowRight'), (s) => s + 5, '#dune'],
+    ['J in the relief', key('KeyJ'), (s) => s - 10, '#dune'],
+    ['Page Down', key('PageDown'), 290.015, '#surface'],
+    ['Page Up at a scene\'s start', key('PageUp'), 245.506, '#dune'],
+    ['4', key('Digit4'), 63.405, '#zoom'],
+  ];
+  for (const [what, how, to, hash] of steps) {
+    const n = await arrivals(), t0 = Date.now();
+    const from = await page.evaluate(() => window.velvetquarry.songTime());
+    const want = typeof to === 'function' ? to(from) : to;
+    await how();
+    if (want === null) {
+      await sleep(800);
+      assert.equal(await arrivals(), n, `${what}: a seek`);
+      assert.equal((await page.evaluate(() => window.velvetquarry.player())).seeking, null, what);
+    } else {
+      near(await arrival(page, n), want, what);
+      t.diagnostic(`${what}: ${Date.now() - t0} ms`);
+      await sleep(100);
+    }
+    assert.equal(await page.evaluate(() => location.hash), hash, what);
+  }
+  // A link to this moment, opened afresh, comes back to it.
+  await showBar(page);
+  await page.click('#link');
+  await page.waitForFunction(() => /#t=/.test(document.getElementById('status').textContent));
+  const link = /(http\S+#t=([\d.]+))$/.exec(await page.$eval('#status', (e) => e.textContent));
+  assert.ok(link, 'no link said');
+  const again = await b.browser.newPage();
+  await again.goto(link[1]);
+  await again.click('#overlay');
+  near(await arrival(again, 0), Number(link[2]), link[1]);
+  await again.close();
+  // The end: the bar stays, with play again and the scenes.
+  await page.evaluate(() => window.velvetquarry.seek(325));
+  assert.equal(await page.evaluate(() => window.velvetquarry.exited), 0);
+  assert.match(await page.$eval('#status', (e) => e.textContent), /^The end/);
+  assert.equal(await page.$eval('#play', (e) => e.title), 'Play again (Space)');
+  await sleep(3000);
+  assert.deepEqual((await layoutFaults(page)).faults, []);
+  const n = await arrivals();
+  await page.click('#play');
+  await arrival(page, n);
+  await page.waitForFunction(() => window.velvetquarry.songTime() >= 0.5, {timeout: 30000});
+  assert.equal((await page.evaluate(() => window.velvetquarry.player())).ended, false);
+  await page.close();
+});
