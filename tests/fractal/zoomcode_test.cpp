@@ -107,9 +107,17 @@ TEST(ZoomCode, ACorruptChunkReadsNothingPastItsStorage) {
   EXPECT_LE(vq::datas, storage.data() + storage.size() - 1);
   EXPECT_EQ(vq::dataleft, 0u);
   EXPECT_EQ(vq::popbit(), 0);
-  // Only the first block got any deltas before the bits ran out to 0.
+  // Only the first block got any deltas before the bits ran out to 0: its 336 bits at 3 a
+  // pixel (its flag and "+1") and a flag for each square above: 8 x 8 + 4 x 4 + 4 x 4 +
+  // 2 x 2 pixels, the last two bits flags that find only 0s after them.
+  int changed = 0;
   for (int y = 0; y < 192; ++y)
-    for (int x = 32; x < 256; ++x) ASSERT_EQ(p[y * 256 + x], 0) << x << "," << y;
+    for (int x = 0; x < 256; ++x) {
+      if (x >= 32) ASSERT_EQ(p[y * 256 + x], 0) << x << "," << y;
+      if (p[y * 256 + x]) ASSERT_EQ(p[y * 256 + x], 1) << x << "," << y;
+      changed += p[y * 256 + x] != 0;
+    }
+  EXPECT_EQ(changed, 64 + 16 + 16 + 4);
 }
 
 TEST(ZoomCode, RoughsplitDoublesTheCentreStripByStrip) {

@@ -129,21 +129,41 @@ TEST_F(Asmzoom, RowsBelowThePlaneReadColourZeroAndBadRangesAreClamped) {
   EXPECT_EQ(vq::SKR[1], 120);
   EXPECT_EQ(vq::SKR[184 + 92], 10);
   EXPECT_EQ(vq::SKR[184 + 93], 10);
-  // A view reaching below the coarser picture: rows 40.. of the page sample rows 192 and on,
-  // then wrap round to row 0 further down.
+  // Views reaching below the coarser picture or above it (wrapped): the rows there read 0,
+  // the rows back on it their own bytes. Steps up and down, none, and some too long for one.
+  for (int y = 0; y < 192; ++y)
+    for (int x = 0; x < 256; ++x) coarse[y * 256 + x] = uint8_t((y * 7 + x) | 1);
   vq::fartwist = vq::SKR;
   vq::fartune = 0;
   vq::farfrac1 = fine.data();
   vq::farfrac2 = coarse.data();
   vq::farvram = 0xA4B0;
-  vq::khx = 0x1000, vq::kdx = 0, vq::kdy = 0x180;  // 1.5 rows a screen row
-  vq::khy = 0x8000;                                // row 128 at the top
-  vq::asmzoom();
-  for (int r = 0; r < 120; ++r) {
-    const int row = ((0x8000 + r * 0x180) & 0xFFFF) >> 8;
-    for (int col : {0, 1, 7, 159})
-      ASSERT_EQ(page_byte(0xA4B0, (col % 2) * 2, r * 80 + col / 2), row < 192 ? 0xFF : 0)
-          << col << "," << r;
+  const struct {
+    uint16_t khy, kdy;
+  } views[] = {
+      {0x8000, 0x0180},  // row 128 at the top, 1.5 rows a screen row: off the plane, back
+      {0x0400, 0xFF00},  // up past row 0 to 255 and on up into the plane again
+      {0xBFFF, 0x0001},  // the last fraction of row 191, then below
+      {0xC000, 0x0001},  // the first row below, never back within 120 rows
+      {0x1234, 0x0000},  // one row all the way down
+      {0xC100, 0x0000},  // one row below the plane all the way down
+      {0x0000, 0x8000},  // rows 0 and 128 by turns
+      {0xB000, 0x7000},  // leaps that wrap
+      {0xBF80, 0xFFC0},  // up from the edge by a quarter of a row
+  };
+  for (const auto& v : views) {
+    vq::khx = 0x1000, vq::kdx = 0x0033, vq::khy = v.khy, vq::kdy = v.kdy;
+    vq::asmzoom();
+    for (int r = 0; r < 120; ++r)
+      for (int col : {0, 1, 7, 159}) {
+        const int c = col;  // the logical column, as the grid takes it
+        const uint16_t x = uint16_t(vq::khx + c * vq::kdy + r * vq::kdx);
+        const uint16_t y = uint16_t(vq::khy - c * vq::kdx + r * vq::kdy);
+        const int row = y >> 8;
+        ASSERT_EQ(page_byte(0xA4B0, (col % 2) * 2, r * 80 + col / 2),
+                  row < 192 ? coarse[row * 256 + (x >> 8)] : 0)
+            << std::hex << v.khy << " by " << v.kdy << std::dec << ": " << col << "," << r;
+      }
   }
 }
 

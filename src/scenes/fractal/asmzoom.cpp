@@ -1,5 +1,7 @@
 #include "scenes/fractal/asmzoom.h"
 
+#include <cstring>
+
 #include "machine/restart.h"
 #include "pc/pc.h"
 #include "video/xgraf.h"
@@ -21,20 +23,61 @@ constexpr int rows = 120, columns = 80;
 uint8_t page[2][rows * columns];
 VQ_RESTARTS(page);
 
-// A plane holds rows 0 to 191 only; what lies below (or above, wrapped) is colour 0.
-inline uint8_t texel(const uint8_t* plane, uint16_t x, uint16_t y) {
-  return y < 192 * 256 ? plane[(y & 0xFF00) | (x >> 8)] : 0;
+// A plane holds rows 0 to 191 only; what lies below (or above, wrapped) is colour 0. y is
+// the row and its fraction, x the column and its fraction, each wrapping at 16 bits.
+constexpr uint16_t kBelow = 192 * 256;
+
+// Of the next `most` steps of y by dy, how many stay on the side of row 192 that y is on.
+inline int same_side(uint16_t y, uint16_t dy, int most) {
+  const int d = int16_t(dy);
+  int n = most;
+  if (d > 0)
+    n = y < kBelow ? (kBelow - y + d - 1) / d : (0xFFFF - y) / d + 1;
+  else if (d < 0)
+    n = y < kBelow ? y / -d + 1 : (y - kBelow) / -d + 1;
+  return n < most ? n : most;
 }
 
-// Rows from..to - 1 of one byte column, a row apart in `out`.
+using u16x8 = uint16_t __attribute__((vector_size(16)));
+
+// Rows from..to - 1 of one byte column, a row apart in `out`: in stretches that lie wholly
+// within the plane or wholly outside it, the former eight rows' addresses at a time.
 inline void column(uint8_t* __restrict out, const uint8_t* __restrict plane, uint16_t x, uint16_t y,
                    uint16_t dx, uint16_t dy, int from, int to) {
   x = uint16_t(x + from * dx);
   y = uint16_t(y + from * dy);
-  for (int r = from; r < to; ++r) {
-    out[r * columns] = texel(plane, x, y);
-    x = uint16_t(x + dx);
-    y = uint16_t(y + dy);
+  out += from * columns;
+  const u16x8 step{0, 1, 2, 3, 4, 5, 6, 7};
+  const uint16_t dx8 = uint16_t(8 * dx), dy8 = uint16_t(8 * dy);
+  for (int r = from; r < to;) {
+    // Mostly the whole rest lies on one side, without a wrap: no division to find where.
+    int n = to - r;
+    const bool in = y < kBelow;
+    const int last = y + (n - 1) * int16_t(dy);
+    if (last < 0 || last > 0xFFFF || (last < kBelow) != in) n = same_side(y, dy, n);
+    if (!in) {
+      for (int i = 0; i < n; ++i) out[i * columns] = 0;
+    } else {
+      u16x8 vx = x + step * dx, vy = y + step * dy;
+      for (int i = 0; i < n; i += 8, vx += dx8, vy += dy8) {
+        const u16x8 at = (vy & 0xFF00) | (vx >> 8);
+        uint16_t a[8];
+        std::memcpy(a, &at, sizeof a);
+        uint8_t* o = out + i * columns;
+        if (n - i >= 8) {
+          o[0 * columns] = plane[a[0]], o[1 * columns] = plane[a[1]];
+          o[2 * columns] = plane[a[2]], o[3 * columns] = plane[a[3]];
+          o[4 * columns] = plane[a[4]], o[5 * columns] = plane[a[5]];
+          o[6 * columns] = plane[a[6]], o[7 * columns] = plane[a[7]];
+        } else {
+          for (int k = 0; k < n - i; ++k) o[k * columns] = plane[a[k]];
+        }
+      }
+    }
+    out += n * columns;
+    r += n;
+    x = uint16_t(x + n * dx);
+    y = uint16_t(y + n * dy);
   }
 }
 
