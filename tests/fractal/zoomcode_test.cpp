@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mkdata/fractal/zoomchoose.h"
 #include "mkdata/fractal/zoomcodec.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The generated zoom data: sizes, a smooth palette, a row-range table that never sends a
-// finer sample outside its picture, and 34 levels that are all alive.
+// finer sample outside its picture, and 34 levels that are all alive, the deep ones without
+// specks of the edge.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "machine/datafile.h"
+#include "mkdata/fractal/zoomclean.h"
+#include "mkdata/fractal/zoomfractal.h"
 #include "picture/picture_support.h"
 #include "scenes/fractal/zoomcode.h"
 #include "scenes/fractal/zoomview.h"
@@ -90,6 +93,15 @@ TEST(ZoomData, EveryLevelOfTheDiveIsAlive) {
       }
     EXPECT_GT(colours.size(), 40u) << "level " << level;
     EXPECT_LT(edge, 192 * 192 * 2 / 3) << "level " << level;
+    if (level >= mkdata::zoom::kEdgeLevels) {
+      // No piece of the edge too small to draw: the halo round the copy is not strewn with
+      // black dashes.
+      std::vector<uint8_t> l(192 * 192);
+      for (int i = 0; i < 192 * 192; ++i) l[i] = held[(i / 192) * 256 + i % 192];
+      std::vector<uint8_t> clean = l;
+      mkdata::zoom::drop_fragments(clean, 192);
+      EXPECT_EQ(clean, l) << "level " << level;
+    }
     if (level == 33) break;
     for (int s = 0; s < 12; ++s) vq::roughsplit(held.data(), next.data(), s);
     std::vector<uint8_t> chunk(chunks.begin() + at, chunks.begin() + at + l[level]);

@@ -89,19 +89,6 @@ inline std::vector<uint8_t> encode(const Level& delta) {
   return w.out;
 }
 
-// The deltas from what the decoder holds to the true picture. Deltas of at most `drop` either
-// way may be left out to keep a chunk small, but never to or from colour 0, the set's edge,
-// so a smooth ramp may lag a step while every edge stays sharp.
-inline Level choose_deltas(const Level& held, const Level& truth, int drop) {
-  Level delta(kLevelSide * kLevelSide);
-  for (int i = 0; i < kLevelSide * kLevelSide; ++i) {
-    const uint8_t d = uint8_t(truth[i] - held[i]);
-    if (std::abs(int(int8_t(d))) <= drop && truth[i] != 0 && held[i] != 0) continue;
-    delta[i] = d;
-  }
-  return delta;
-}
-
 inline Level apply(Level l, const Level& delta) {
   for (size_t i = 0; i < l.size(); ++i) l[i] = uint8_t(l[i] + delta[i]);
   return l;

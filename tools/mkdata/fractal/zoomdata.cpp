@@ -1,8 +1,13 @@
 // The fractal zoom's files: level 0 (VELQUARY.006), the 33 delta chunks (.005) and their
 // lengths (.007), the palette (.011) and the renderer's row-range table (.004).
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <future>
+#include <thread>
 
+#include "mkdata/fractal/zoomchoose.h"
 #include "mkdata/fractal/zoomcodec.h"
 #include "mkdata/fractal/zoomfractal.h"
 #include "mkdata/registry.h"
@@ -73,43 +78,85 @@ Bytes rowranges() {
   return table;
 }
 
-// What one chunk may take: the scene must fit beside the song with 64 KB of the default
-// memory to spare, and the chunks are most of it.
-constexpr size_t kChunkShare = 10000;
-constexpr int kMaxDrop = 8;
+// What the chunks may take together: the scene must fit beside the song with 64 KB of the
+// default memory to spare, and the chunks are most of it (the memory test holds the whole).
+constexpr size_t kChunkBudget = 384000;
+
+// f(0) .. f(n - 1) on every core.
+template <class F>
+void in_parallel(int n, F f) {
+  std::atomic<int> next{0};
+  std::vector<std::future<void>> workers;
+  for (unsigned w = 0; w < std::max(1u, std::thread::hardware_concurrency()); ++w)
+    workers.push_back(std::async(std::launch::async, [&] {
+      for (int j; (j = next++) < n;) f(j);
+    }));
+  for (auto& w : workers) w.get();
+}
+
+struct Chunks {
+  Bytes bytes, lengths;
+  std::vector<Level> held;  // what the program holds at each level
+};
+
+// Each level coded against what the program will hold, so errors never add up.
+Chunks code_levels(const std::vector<Level>& truth, int64_t price) {
+  Chunks c;
+  c.held.push_back(truth[0]);
+  for (int k = 0; k + 1 < kLevels; ++k) {
+    const Level predicted = doubled(c.held.back());
+    const Level delta = choose_deltas(predicted, truth[k + 1], price);
+    const Bytes chunk = encode(delta);
+    c.held.push_back(mkdata::zoom::apply(predicted, delta));
+    c.bytes.insert(c.bytes.end(), chunk.begin(), chunk.end());
+    c.lengths.push_back(uint8_t(chunk.size()));
+    c.lengths.push_back(uint8_t(chunk.size() >> 8));
+  }
+  return c;
+}
 
 mkdata::Files make_zoom() {
-  // The deep levels cost most (long orbits near the copy): each level on its own thread.
-  std::vector<std::future<Level>> jobs;
-  for (int l = 0; l < kLevels; ++l) jobs.push_back(std::async(std::launch::async, render_level, l));
-  std::vector<Level> truth;
-  for (auto& j : jobs) truth.push_back(j.get());
+  // Bands of rows on every core, the deep levels first: they cost most (long orbits near
+  // the copy).
+  constexpr int kBand = 8, kBands = kSide / kBand;
+  std::vector<Level> truth(kLevels, Level(kSide * kSide));
+  in_parallel(kLevels * kBands, [&](int j) {
+    const int level = kLevels - 1 - j / kBands, band = j % kBands;
+    render_rows(level, band * kBand, band * kBand + kBand, truth[level]);
+  });
+  in_parallel(kLevels, [&](int level) { clean_level(level, truth[level]); });
   Bytes level0(kSide * kSide);
   for (int i = 0; i < kSide * kSide; ++i) level0[i] = truth[0][(i % kSide) * kSide + i / kSide];
-  // Each level is coded against what the program will hold, so errors never add up.
-  Bytes chunks, lengths;
-  Level held = truth[0];
-  for (int k = 0; k + 1 < kLevels; ++k) {
-    const Level predicted = doubled(held);
-    // Near the copy the set's hairs make every level busy: a chunk over its share of the
-    // memory lets its smallest corrections go, a step at a time, until it fits or the steps
-    // reach kMaxDrop (the memory test holds the whole).
-    Level delta;
-    Bytes chunk;
-    for (int drop = 0; drop <= kMaxDrop; ++drop) {
-      delta = choose_deltas(predicted, truth[k + 1], drop);
-      chunk = encode(delta);
-      if (chunk.size() <= kChunkShare) break;
-    }
-    held = mkdata::zoom::apply(predicted, delta);
-    chunks.insert(chunks.end(), chunk.begin(), chunk.end());
-    lengths.push_back(uint8_t(chunk.size()));
-    lengths.push_back(uint8_t(chunk.size() >> 8));
+  // The lowest price of a bit at which the chunks fit: all of them when they do. Sixteen
+  // prices at a time: the powers of two, then sixteen steps up to the first that fits.
+  Chunks chunks = code_levels(truth, 0);
+  auto first_fit = [&](auto price) {
+    constexpr int kTries = 16;
+    std::vector<Chunks> tries(kTries);
+    in_parallel(kTries, [&](int i) { tries[i] = code_levels(truth, price(i)); });
+    int i = 0;
+    while (i + 1 < kTries && tries[i].bytes.size() > kChunkBudget) ++i;
+    chunks = std::move(tries[i]);
+    return price(i);
+  };
+  if (chunks.bytes.size() > kChunkBudget) {
+    const int64_t dear = first_fit([](int i) { return int64_t(1) << i; }), cheap = dear / 2;
+    if (dear > 1) first_fit([&](int i) { return cheap + (dear - cheap) * (i + 1) / 16; });
   }
+  if (chunks.bytes.size() > kChunkBudget)
+    std::fprintf(stderr, "mkdata: the zoom's chunks take %zu bytes, more than their %zu\n",
+                 chunks.bytes.size(), kChunkBudget);
+  for (int k = 1; k < kLevels; ++k)
+    std::printf(
+        "zoom level %2d: %5d bytes, one-colour 8x8 blocks %4.1f %% (true %4.1f %%), "
+        "mean error %.3f steps\n",
+        k, chunks.lengths[2 * k - 2] | chunks.lengths[2 * k - 1] << 8,
+        100 * uniform_share(chunks.held[k]), 100 * uniform_share(truth[k]),
+        mean_error(chunks.held[k], truth[k]));
   return {{"VELQUARY.004", rowranges()},
-          {"VELQUARY.005", chunks},
+          {"VELQUARY.005", chunks.bytes},
           {"VELQUARY.006", level0},
-          {"VELQUARY.007", lengths},
+          {"VELQUARY.007", chunks.lengths},
           {"VELQUARY.011", palette()}};
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <complex>
 
+#include "mkdata/fractal/zoomclean.h"
+
 namespace mkdata::zoom {
 
 namespace {
@@ -28,9 +30,8 @@ constexpr double kBail = 1e6;
 constexpr double kStepsPerLog = 90.0, kPhase = 110.0;
 // Edge: closer to the set than this fraction of a pixel draws as colour 0. Deep down the set
 // grows hairs closer than that to every pixel, so the edge thins with the escape count and,
-// below level 24, with the level, and the copy stands out of its own halo.
+// from kEdgeLevels on, with the level, and the copy stands out of its own halo.
 constexpr double kEdge = 0.35;
-constexpr int kEdgeLevels = 24;
 
 bool in_main_parts(double x, double y) {
   const double q = (x - 0.25) * (x - 0.25) + y * y;
@@ -38,8 +39,11 @@ bool in_main_parts(double x, double y) {
   return (x + 1) * (x + 1) + y * y <= 1.0 / 16;           // period-2 disc
 }
 
-uint8_t sample(double cr, double ci, double edge) {
-  if (in_main_parts(cr, ci)) return 0;
+// Where a point falls on the colour ramp (before the ramp wraps), or kEdgeColour.
+constexpr double kEdgeColour = -1;
+
+double sample(double cr, double ci, double edge) {
+  if (in_main_parts(cr, ci)) return kEdgeColour;
   double zr = 0, zi = 0, dr = 0, di = 0;
   // An orbit back where it was at the last power of two is caught in a cycle: inside.
   double pr = 0, pi = 0;
@@ -52,33 +56,48 @@ uint8_t sample(double cr, double ci, double edge) {
     zi = 2 * zr * zi + ci;
     zr = nr;
     if (zr * zr + zi * zi > kBail) break;
-    if (std::abs(zr - pr) < 1e-15 && std::abs(zi - pi) < 1e-15) return 0;
+    if (std::abs(zr - pr) < 1e-15 && std::abs(zi - pi) < 1e-15) return kEdgeColour;
     if (++since == lap) since = 0, lap *= 2, pr = zr, pi = zi;
   }
-  if (n == kMaxIter) return 0;
+  if (n == kMaxIter) return kEdgeColour;
   const double m2 = zr * zr + zi * zi, lz = 0.5 * std::log(m2);
   const double dist = std::sqrt(m2) * lz / std::hypot(dr, di);
   const double mu = n + 1 - std::log2(lz);
-  if (dist < edge * std::min(1.0, 64 / mu)) return 0;
-  return uint8_t(1 + int64_t(std::floor(std::log(mu) * kStepsPerLog + kPhase)) % kRamp);
+  if (dist < edge * std::min(1.0, 64 / mu)) return kEdgeColour;
+  return std::log(mu) * kStepsPerLog + kPhase;
 }
 }  // namespace
 
-std::vector<uint8_t> render_level(int level) {
+void render_rows(int level, int from, int to, std::vector<uint8_t>& out) {
   const double pixel = kWidth0 / kSide / std::ldexp(1.0, level);
   const double edge = kEdge * pixel * std::ldexp(1.0, std::min(0, kEdgeLevels - level));
   // The copy's middle: the whole set's lies at -0.875 from its nucleus.
   const std::complex<double> centre =
       std::complex<double>(kNucleusRe, kNucleusIm) + std::polar(kCopyScale, kCopyAngle) * -0.875;
   const std::complex<double> step = std::polar(pixel, kTurn);
-  std::vector<uint8_t> out(kSide * kSide);
-  // Level 0 texel 96 is the centre every level shares.
-  for (int y = 0; y < kSide; ++y)
+  // Level 0 texel 96 is the centre every level shares. A pixel is the mean of four samples:
+  // one sample a pixel aliases the hairs into noise that costs the chunks dearly and shows
+  // as grain. It is the edge when half its samples are.
+  for (int y = from; y < to; ++y)
     for (int x = 0; x < kSide; ++x) {
-      const std::complex<double> c =
-          centre + step * std::complex<double>(x + 0.5 - 96, 96 - (y + 0.5));
-      out[y * kSide + x] = sample(c.real(), c.imag(), edge);
+      double sum = 0;
+      int edges = 0;
+      for (int s = 0; s < 4; ++s) {
+        const std::complex<double> c =
+            centre + step * std::complex<double>(x + 0.25 + 0.5 * (s & 1) - 96,
+                                                 96 - (y + 0.25 + 0.5 * (s >> 1)));
+        const double v = sample(c.real(), c.imag(), edge);
+        if (v == kEdgeColour)
+          ++edges;
+        else
+          sum += v;
+      }
+      out[y * kSide + x] =
+          edges >= 2 ? 0 : uint8_t(1 + int64_t(std::floor(sum / (4 - edges))) % kRamp);
     }
+}
+
+void clean_level(int level, std::vector<uint8_t>& out) {
   // A lone edge pixel is a hair the level cannot draw: it takes the colour around it.
   std::vector<uint8_t> clean = out;
   for (int y = 1; y + 1 < kSide; ++y)
@@ -93,7 +112,10 @@ std::vector<uint8_t> render_level(int level) {
       std::nth_element(around, around + 4, around + 8);
       clean[y * kSide + x] = around[4];
     }
-  return clean;
+  // Deep down the halo round the copy holds pieces of hairs a few pixels long that never join
+  // into filaments: drawn in the edge's colour they strew it with black dashes.
+  if (level >= kEdgeLevels) drop_fragments(clean, kSide);
+  out = clean;
 }
 
 }  // namespace mkdata::zoom
