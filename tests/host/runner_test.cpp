@@ -181,6 +181,21 @@ TEST(Runner, TheSceneTableIsTheDefaultMachinesTrace) {
   }
 }
 
+// The page's seek bar marks the scenes from its own copy of the table.
+TEST(Runner, ThePagesSceneMarksAreTheTable) {
+  const std::string js = vqtest::read_file(std::string(VQ_SOURCE_DIR) + "/src/web/player.js");
+  const auto number_after = [&](const std::string& key, size_t from) {
+    const size_t at = js.find(key, from);
+    return at == std::string::npos ? -1.0 : std::stod(js.substr(at + key.size()));
+  };
+  for (const host::SceneSpan& s : host::kScenes) {
+    const size_t at = js.find(std::string("{name: '") + s.name + "'");
+    ASSERT_NE(at, std::string::npos) << s.name;
+    EXPECT_DOUBLE_EQ(number_after("begin: ", at), s.begin / 1000.0) << s.name;
+  }
+  EXPECT_DOUBLE_EQ(number_after("VQ_SHOW_END = ", 0), host::kScenes[7].end / 1000.0);
+}
+
 // --start NAME goes on at the scene's begin event, --quit-after NAME ends at its end event:
 // every picture of the scene is shown, none of another. The scroller's edges differ from
 // machine to machine.
