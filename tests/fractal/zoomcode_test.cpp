@@ -114,8 +114,12 @@ TEST(ZoomCode, ACorruptChunkReadsNothingPastItsStorage) {
   int changed = 0;
   for (int y = 0; y < 192; ++y)
     for (int x = 0; x < 256; ++x) {
-      if (x >= 32) ASSERT_EQ(p[y * 256 + x], 0) << x << "," << y;
-      if (p[y * 256 + x]) ASSERT_EQ(p[y * 256 + x], 1) << x << "," << y;
+      if (x >= 32) {
+        ASSERT_EQ(p[y * 256 + x], 0) << x << "," << y;
+      }
+      if (p[y * 256 + x]) {
+        ASSERT_EQ(p[y * 256 + x], 1) << x << "," << y;
+      }
       changed += p[y * 256 + x] != 0;
     }
   EXPECT_EQ(changed, 64 + 16 + 16 + 4);
