@@ -89,6 +89,7 @@ web: data web-deps $(WEB)/npm/node_modules/.stamp
 	  -DVQ_WEB_DATA=$(abspath $(BUILD))/data $(WEB_CMAKE_FLAGS) >/dev/null
 	cmake --build $(WEB)/cmake -j $(JOBS)
 	cp $(addprefix src/web/,$(WEB_PAGE)) $(WEB)/
+	cp src/pc/textfont.OFL.txt $(WEB)/OFL.txt
 	$(BUILD)/velvetquarry --headless --shot 42:$(WEB)/preview.png --quit-after 42 >/dev/null
 	cd $(WEB)/cmake/src/web && cp velvetquarry.js velvetquarry.wasm velvetquarry-plain.js \
 	  velvetquarry-plain.wasm velvetquarry.data $(WEB_ABS)/
@@ -112,7 +113,7 @@ SITE ?= build-site
 SITE_FILES = $(WEB_PAGE) preview.png velvetquarry.js velvetquarry.wasm velvetquarry-plain.js \
   velvetquarry-plain.wasm velvetquarry.data \
   libfluidsynth.js libfluidsynth-with-libsndfile.js js-synthesizer.worklet.js FluidR3_GM.sf3 \
-  TimGM6mb.sf2
+  TimGM6mb.sf2 OFL.txt
 site: web
 	rm -rf $(SITE)
 	mkdir -p $(SITE)

@@ -386,11 +386,16 @@ test('the site folder from a plain static server, under a path of its own: the p
     // The SoundFont was there before the song's first notes.
     assert.equal((await page.evaluate(() => window.velvetquarry.audio())).report.dropped, 0);
     assert.deepEqual(failed, []);
+    // What the page links to (the font's licence) is there to follow.
+    const links = await page.$$eval('a[href]', (as) => as.map((a) => a.href));
+    assert.ok(links.length > 0);
+    for (const l of links) assert.equal((await fetch(l)).status, 200, l);
     // Every address relative: all asked for under the site's path, and there.
     assert.deepEqual(server.log.filter(([path, code]) => !path.startsWith('/show/') || code >= 400),
                      []);
-    // Only the page's own files: each one is loaded, but for the other build, the small
-    // SoundFont and the synthesizer's library for it, which other browsers and addresses load.
+    // Only the page's own files: each one is loaded or linked, but for the other build, the
+    // small SoundFont and the synthesizer's library for it, which other browsers and addresses
+    // load.
     const others = ['velvetquarry-plain.js', 'velvetquarry-plain.wasm', 'libfluidsynth.js',
                     'TimGM6mb.sf2'];
     const asked = new Set(server.log.map(([path]) => path.replace(/^\/show\/$/, '/show/index.html')));
