@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,6 +39,27 @@ long block0(std::vector<uint8_t> chunk, std::vector<uint8_t>& p) {
   chunk.resize(len + vq::chunk_spare, 0);
   vq::finemask(chunk.data(), p.data(), 0, len);
   return vq::datas - chunk.data();
+}
+
+TEST(ZoomCode, TheReaderStepsBitByBitAndStaysOnTheLastByte) {
+  // Two bytes of bits, then 0s; the reader moves on a byte as each is used up, but not past
+  // the last one it has.
+  static const uint8_t storage[3] = {0xA5, 0x3C, 0xFF};
+  const std::string want =
+      "10100101"
+      "00111100"
+      "00000000"
+      "0000";
+  vq::datas = storage;
+  vq::dataleft = 2;
+  vq::datamask = 0x80;
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(vq::popbit() != 0, want[i] == '1') << "bit " << i;
+    const size_t used = i + 1;
+    EXPECT_EQ(vq::datamask, 0x80 >> (used % 8)) << "bit " << i;
+    EXPECT_EQ(vq::datas, storage + std::min<size_t>(used / 8, 1)) << "bit " << i;
+    EXPECT_EQ(vq::dataleft, uint32_t(2 - std::min<size_t>(used / 8, 2))) << "bit " << i;
+  }
 }
 
 TEST(ZoomCode, EveryDeltaCodeOnHandMadeBits) {

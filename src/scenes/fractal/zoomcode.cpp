@@ -1,5 +1,7 @@
 #include "scenes/fractal/zoomcode.h"
 
+#include <bit>
+
 #include "machine/restart.h"
 
 namespace vq {
@@ -22,44 +24,78 @@ void roughsplit(const uint8_t* from, uint8_t* to, int stripno) {
 }
 
 namespace {
-// The reader's state in locals, so the bits of a block need no stores: the byte under the
-// mask is held (0 once the storage is used up) and fetched when the mask comes round.
+// The reader's state in locals, its next bits at the top of a 64-bit word filled a byte at
+// a time (0s past the storage), so a code is read with one look at its first 13 bits. The
+// variables get back where single bits would have left them.
 struct Bits {
-  const uint8_t* at;
-  uint32_t left;
-  uint8_t mask, byte;
+  const uint8_t* start;  // the byte under the mask when loaded
+  uint32_t have;         // bytes from there that hold bits
+  uint32_t fetched = 0;  // bytes moved into buf
+  int avail = 0;         // bits in buf
+  uint64_t buf = 0;
 
-  static Bits load() { return {datas, dataleft, datamask, dataleft > 0 ? *datas : uint8_t(0)}; }
+  static Bits load() {
+    Bits in{datas, dataleft};
+    in.fill();
+    in.take(std::countl_zero(datamask));  // the bits of the byte already read
+    return in;
+  }
   void store() const {
-    datas = at;
-    dataleft = left;
-    datamask = mask;
-  }
-  int pop() {
-    const int bit = byte & mask;
-    mask = uint8_t(mask >> 1);
-    if (mask == 0) [[unlikely]] {
-      mask = 0x80;
-      if (left > 0) {
-        --left;
-        if (left > 0) ++at;
-      }
-      byte = left > 0 ? *at : 0;
+    const uint32_t used = fetched * 8 - uint32_t(avail), j = used / 8;
+    datamask = uint8_t(0x80 >> (used % 8));
+    if (j < have) {
+      datas = start + j;
+      dataleft = have - j;
+    } else {
+      // Used up: the reader stays on the last byte.
+      datas = have > 0 ? start + have - 1 : start;
+      dataleft = 0;
     }
-    return bit;
   }
-  int field(int bits) {  // least significant bit first
-    int v = 0;
-    for (int i = 0; i < bits; ++i)
-      if (pop()) v |= 1 << i;
+  void fill() {
+    for (; avail <= 56; avail += 8, ++fetched)
+      buf |= uint64_t(fetched < have ? start[fetched] : 0) << (56 - avail);
+  }
+  // The next k bits (k at most 57), the first read the highest.
+  uint32_t take(int k) {
+    if (k == 0) return 0;
+    if (avail < k) fill();
+    const uint32_t v = uint32_t(buf >> (64 - k));
+    buf <<= k;
+    avail -= k;
     return v;
   }
+  int pop() { return int(take(1)); }
+  void align() {
+    const uint32_t used = fetched * 8 - uint32_t(avail);
+    if (used % 8) take(int(8 - used % 8));
+  }
+  // Fields are least significant bit first.
+  static int rev3(uint32_t b) { return int((b & 1) << 2 | (b & 2) | (b >> 2 & 1)); }
+  static uint8_t rev8(uint32_t b) {
+    b = (b & 0xF0) >> 4 | (b & 0x0F) << 4;
+    b = (b & 0xCC) >> 2 | (b & 0x33) << 2;
+    return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
+  }
+  // 1s (+1 or -1), 01fff (2..9), 00mmm (m - 9 for m 1..7), 00000 and 8 bits (any byte).
   uint8_t delta() {
-    if (pop()) return pop() ? 1 : 0xFF;
-    if (pop()) return uint8_t(field(3) + 2);
-    const int m = field(3);
-    if (m) return uint8_t(m - 9);
-    return uint8_t(field(8));
+    if (avail < 13) fill();
+    const uint32_t top = uint32_t(buf >> 51);
+    const int m = rev3(top >> 8 & 7);
+    if (top >> 12) {
+      take(2);
+      return top >> 11 & 1 ? 1 : 0xFF;
+    }
+    if (top >> 11 & 1) {
+      take(5);
+      return uint8_t(m + 2);
+    }
+    if (m) {
+      take(5);
+      return uint8_t(m - 9);
+    }
+    take(13);
+    return rev8(top & 0xFF);
   }
 };
 
@@ -116,7 +152,7 @@ void finemask(const uint8_t* bits, uint8_t* bmp, int no, uint32_t len) {
   datamask = 0x80;
   Bits in = Bits::load();
   ctest<32>(in, bmp, (no % 6) * 32, (no / 6) * 32);
-  while (in.mask != 0x80) in.pop();
+  in.align();
   in.store();
 }
 
