@@ -43,14 +43,14 @@ async function pageSeconds(b, scene, opts = {}) {
 const b = await open(WEB);
 try {
   // The show, headless, in both places: runs up to the end of each scene in turn, one after
-  // the other, three times; a scene's time is the difference of the bests.
+  // the other, five times; a scene's time is the difference of the bests.
   const startS = best([0, 1, 2].map(() => {
     const t0 = process.hrtime.bigint();
     runNative(BUILD, ['--version']);
     return Number(process.hrtime.bigint() - t0) / 1e9;
   }));
   const native = SCENES.map(() => []), page = SCENES.map(() => []);
-  for (let rep = 0; rep < 3; ++rep) {
+  for (let rep = 0; rep < 5; ++rep) {
     for (const [i, [, scene]] of SCENES.entries()) {
       native[i].push(nativeSeconds(scene, startS));
       page[i].push(await pageSeconds(b, scene));
@@ -59,7 +59,7 @@ try {
   const upTo = (runs) => runs.map(best);
   const nativeUpTo = upTo(native), pageUpTo = upTo(page);
   const nativeS = nativeUpTo.at(-1), pageS = pageUpTo.at(-1);
-  console.log(`${'headless, seconds (best of 3)'.padEnd(34)}${'native'.padStart(8)}` +
+  console.log(`${'headless, seconds (best of 5)'.padEnd(34)}${'native'.padStart(8)}` +
               `${'page'.padStart(8)}${'page/native'.padStart(13)}`);
   for (const [i, [name]] of SCENES.entries()) {
     const n = nativeUpTo[i] - (i ? nativeUpTo[i - 1] : 0);
