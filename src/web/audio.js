@@ -44,7 +44,10 @@ class VqAudio {
         let at = 0;
         for (const p of parts) data.set(p, at), (at += p.length);
         sf.data = data.buffer;
-        progress(`music: ${mb(got)} MB, ready`);
+        // Ready once the synthesizer has its instruments (onMessage); decoding takes a while.
+        this.ready = () => progress(`music: ${mb(got)} MB, ready`);
+        progress(typeof AudioWorkletNode === 'function' ?
+                     `music: ${mb(got)} MB, loading the instruments` : `music: ${mb(got)} MB, ready`);
         if (typeof AudioWorkletNode === 'function') {
           if (!this.ctx) this.ctx = new AudioContext({sampleRate: 44100, latencyHint: 'interactive'});
           this.prepare(name);
@@ -122,7 +125,10 @@ class VqAudio {
 
   onMessage(m, soundfont) {
     if ((m.type === 'ready' || m.type === 'failed') && this.loaded) this.loaded();
-    if (m.type === 'ready') this.state = 'ready';
+    if (m.type === 'ready') {
+      this.state = 'ready';
+      if (this.ready) this.ready();
+    }
     else if (m.type === 'failed') this.fail(`the SoundFont ${soundfont} could not be loaded (${m.why})`);
     else if (m.type === 'report') this.report = m.report;
   }

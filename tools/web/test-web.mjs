@@ -185,7 +185,8 @@ test('a SoundFont that does not load: a note on the page, and the show plays on'
   await r.page.close();
 });
 
-test('Pause, and a hidden tab, hold the machine until they are over', async () => {
+test('Pause, Space, a click on the picture or on the play button, and a hidden tab hold the ' +
+     'machine until they are over', async () => {
   const page = await b.browser.newPage();
   await page.goto(`${b.base}?args=${encodeURIComponent('--quit-after 4')}`);
   await page.waitForSelector('#overlay:not([hidden])');
@@ -197,7 +198,11 @@ test('Pause, and a hidden tab, hold the machine until they are over', async () =
     document.dispatchEvent(new Event('visibilitychange'));
   }, hidden);
   await sleep(1500);
-  for (const [hold, release] of [[() => page.keyboard.press('Pause'), () => page.keyboard.press('Pause')],
+  const key = (k) => () => page.keyboard.press(k);
+  const clickPicture = () => page.click('#screen');
+  const clickPlay = () => page.click('#play');
+  for (const [hold, release] of [[key('Pause'), key('Pause')], [key('Space'), key('KeyK')],
+                                 [clickPicture, clickPicture], [clickPlay, clickPlay],
                                  [() => hide(true), () => hide(false)]]) {
     await hold();
     await sleep(200);
