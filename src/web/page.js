@@ -294,12 +294,14 @@
     beginning = true;
     times.click = performance.now();
     const unlocked = audio.unlock();  // within the gesture
-    ui.overlay(true, audio.fetched ? 'Starting...' : 'Starting once the music is here...');
+    const song = args.some((a) => /^.gus$/i.test(a));
+    const waits = song && audio.state !== 'ready' && !(audio.sf && audio.sf.why);
+    ui.overlay(true, waits ? 'Starting once the music is here...' : 'Starting...');
     await machineReady;
     if (started) return;  // the command line was refused
     if (unlocked) {
       audio.setMuted(muted);
-      await audio.prepare(soundfont(), args.some((a) => /^.gus$/i.test(a)));
+      await audio.prepare(soundfont(), song);
     } else {
       note('This browser has no AudioWorklet: the show plays without its music.');
     }
