@@ -353,6 +353,7 @@
     const where = moment ? ` at ${moment.name ? 'the ' + ui.labelOf(moment.name) :
                                                vqClock(moment.seconds)}` : '';
     ui.overlay(true, `${verb} to start the show${where} (with sound)`);
+    if (startAt) ui.startsAt(startAt);
     $('overlay').addEventListener('click', () => begin());
     audio.fetch(soundfont(), (text) => ui.music(text));
   }

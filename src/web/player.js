@@ -60,6 +60,7 @@ function VqPlayer(ctl) {
     seeking: null,      // where a seek goes: {seconds, label}, until it arrives
     chapter: null,      // the chapter the address follows
     arrivals: 0,        // seeks that have arrived
+    from: 0,            // where the show will start, before it has
   };
 
   // --- icons (drawn here: no font or image to load) -------------------------------------
@@ -333,7 +334,7 @@ function VqPlayer(ctl) {
 
   // --- what the machine says, shown -------------------------------------------------------
   function render() {
-    const s = st.seeking ? st.seeking.seconds : Math.max(0, st.song);
+    const s = st.seeking ? st.seeking.seconds : st.started ? Math.max(0, st.song) : st.from;
     if (!dragging) played.style.width = (100 * Math.min(s, VQ_SHOW_END) / VQ_SHOW_END) + '%';
     timeEl.textContent = `${vqClock(s)} / ${vqClock(VQ_SHOW_END)}`;
     seekEl.setAttribute('aria-valuenow', s.toFixed(1));
@@ -373,6 +374,11 @@ function VqPlayer(ctl) {
     target,
     linkHere,
     labelOf,
+    // Before the start: where the address says the show starts (a request string).
+    startsAt(request) {
+      st.from = target(request).seconds;
+      render();
+    },
     overlay(show, text) {
       overlay.hidden = !show;
       if (text) startText.textContent = text;
