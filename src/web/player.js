@@ -420,6 +420,9 @@ function VqPlayer(ctl) {
     ended() {
       st.ended = true;
       st.scene = null;
+      // A reload after the end starts the show from its beginning, not at the glide.
+      st.chapter = null;
+      history.replaceState(history.state, '', location.pathname + location.search);
       poke();
     },
     state: () => Object.assign({}, st),

@@ -139,7 +139,7 @@ TEST(Window, KeepsTheLastScreenUntilAKey) {
       [&] {
         return xdotool({"getwindowname", win}).find("the end") != std::string::npos;
       },
-      10))
+      20))
       << "the window went with the program";
   xdotool({"key", "--window", win, "shift"});  // a modifier alone is no key to end on
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

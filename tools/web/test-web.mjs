@@ -503,6 +503,7 @@ test('links and seeks arrive where they say, the address follows, the keys seek 
   assert.equal(await page.evaluate(() => window.velvetquarry.exited), 0);
   assert.match(await page.$eval('#status', (e) => e.textContent), /^The end/);
   assert.equal(await page.$eval('#play', (e) => e.title), 'Play again (Space)');
+  assert.equal(await page.evaluate(() => location.hash), '', 'a reload after the end would not start at the beginning');
   await sleep(3000);
   assert.deepEqual((await layoutFaults(page)).faults, []);
   const n = await arrivals();
