@@ -186,14 +186,17 @@ bool VideoFile::write(AVPacket* p, AVStream* s, AVCodecContext* c) {
 
 bool VideoFile::drain(AVCodecContext* c, AVStream* s, bool video) {
   AVPacket* p = video ? vpkt_ : apkt_;
+  bool flushed = false;
   for (;;) {
     const int r = avcodec_receive_packet(c, p);
+    flushed = r == AVERROR_EOF;
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
     if (r < 0) return false;
     if (!video) {
       if (!write(p, s, c)) return false;
       continue;
     }
+    if (first_dts_ == INT64_MIN) first_dts_ = p->dts;
     waiting_.push_back(av_packet_clone(p));
     av_packet_unref(p);
   }
@@ -207,6 +210,11 @@ bool VideoFile::drain(AVCodecContext* c, AVStream* s, bool video) {
       w->duration = it->second;
       shown_for_.erase(it);
     }
+    // The last packet in decoding order lasts until the video's end: an MP4's track runs
+    // to the end of its decoding times, and the picture shown last is decoded before the
+    // B-frames ahead of it.
+    if (flushed && waiting_.size() == 1)
+      w->duration = std::max<int64_t>(1, end_pts_ - (w->dts - first_dts_));
     waiting_.pop_front();
     const bool ok = write(w, s, c);
     av_packet_free(&w);
@@ -260,6 +268,7 @@ bool VideoFile::end_sound() {
 
 bool VideoFile::finish(int64_t end_pts) {
   if (last_pts_ >= 0) shown_for_[last_pts_] = std::max<int64_t>(1, end_pts - last_pts_);
+  end_pts_ = end_pts;
   bool ok = end_sound();
   ok = avcodec_send_frame(video_, nullptr) >= 0 && drain(video_, vs_, true) && ok;
   std::lock_guard lk(mux_);

@@ -69,6 +69,7 @@ class VideoFile {
   std::deque<AVPacket*> waiting_;
   std::map<int64_t, int64_t> shown_for_;  // a picture's time: how long (0: not yet known)
   int64_t last_pts_ = -1;
+  int64_t first_dts_ = INT64_MIN, end_pts_ = 0;  // the first packet's, and the video's end
   int fd_ = -1, errno_ = 0;
   int64_t sound_pts_ = 0, pictures_ = 0;
   bool sound_ended_ = false, failed_ = false;

@@ -105,11 +105,15 @@ TEST(Record, AClipRunsFromStartToQuitAfterWithItsSound) {
   struct Case {
     std::vector<std::string> args;
     double seconds;  // of video: song seconds times 0.9972
+    int fps;         // 0: each picture at its own time
   };
   const Case cases[] = {
-      {{"--start", "3", "--quit-after", "5"}, 2 * 0.9972},
-      {{"--start", "flamscrl", "--quit-after", "49.769"}, 2 * 0.9972},  // it begins at 47.769
-      {{"--start", "3", "--quit-after", "5", "--record-fps", "60"}, 2 * 0.9972},
+      {{"--start", "3", "--quit-after", "5"}, 2 * 0.9972, 0},
+      {{"--start", "flamscrl", "--quit-after", "49.769"}, 2 * 0.9972, 0},  // it begins at 47.769
+      {{"--start", "3", "--quit-after", "5", "--record-fps", "60"}, 2 * 0.9972, 60},
+      // The eye's screen stays black after its first second: its last picture is shown to
+      // the end, though no picture after it adds a frame.
+      {{"--start", "eye", "--quit-after", "23.026"}, 2 * 0.9972, 0},
   };
   for (const Case& c : cases) {
     vqtest::TempDir tmp;
@@ -118,8 +122,11 @@ TEST(Record, AClipRunsFromStartToQuitAfterWithItsSound) {
     const auto r = vqtest::run_cli(args);
     ASSERT_EQ(r.status, 0) << c.args[1] << ": " << r.err;
     const auto [video, audio] = streams(tmp.file("clip.mp4"));
-    EXPECT_NEAR(video.duration, c.seconds, 0.1) << c.args[1];
-    EXPECT_NEAR(audio.duration, video.duration, 0.1) << c.args[1];
+    // The run ends at a machine step, and the constant rate rounds up to a whole frame; the
+    // sound's fade of 25 ms follows the end.
+    const double frame = 1.0 / (c.fps ? c.fps : 70);
+    EXPECT_NEAR(video.duration, c.seconds, 2 * frame) << c.args[1];
+    EXPECT_NEAR(audio.duration, video.duration, 0.025 + frame) << c.args[1];
     // The bar's last drawing is full and ends its line; nothing follows it there.
     const std::string last = r.err.substr(r.err.rfind('\r') + 1);
     EXPECT_EQ(last.rfind("recording [" + std::string(40, '#') + "]", 0), 0u) << r.err;
