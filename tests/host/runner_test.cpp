@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,6 +51,7 @@ struct Watch : host::Stage {
   std::vector<std::string> said;
   std::vector<int> ends;
   int machines = 0;
+  int mutes = 0;
 
   pc::Computer* c = nullptr;
   At now() const { return {c->now_ns(), c->song_units() ? *c->song_units() : -1}; }
@@ -63,6 +65,10 @@ struct Watch : host::Stage {
   void begin(uint64_t t) override {
     EXPECT_EQ(t, c->now_ns());
     begins.push_back(now());
+  }
+  void mute(uint64_t t) override {
+    EXPECT_EQ(t, c->now_ns());
+    ++mutes;
   }
   void text(std::string_view) override {}
   void say(const std::string& line) override { said.push_back(line); }
@@ -368,6 +374,9 @@ TEST(Runner, SeeksLandWhereAFreshStartDoes) {
     EXPECT_EQ(run({"--quit-after", c.quit}, w), 0);
     EXPECT_EQ(w.seeks, c.seeks);
     EXPECT_EQ(w.said, std::vector<std::string>{});
+    // Each seek silences the machine it leaves, where it was asked.
+    EXPECT_EQ(w.mutes, int(std::count_if(c.seeks.begin(), c.seeks.end(),
+                                         [](const std::string& s) { return s != "-"; })));
     Watch fresh;
     std::vector<std::string> args = c.fresh;
     args.insert(args.end(), {"--quit-after", c.quit});
