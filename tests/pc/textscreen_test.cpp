@@ -18,6 +18,7 @@ using vqtest::MachineTest;
 struct TextScreen : MachineTest {
   TextScreen() {
     m.on_text = [](std::string_view) {};
+    m.on_error_text = [](std::string_view) {};
   }
   uint8_t& ch(int row, int col) { return m.ram(0xB8000 + uint32_t(row * 80 + col) * 2); }
   uint8_t& attr(int row, int col) { return m.ram(0xB8000 + uint32_t(row * 80 + col) * 2 + 1); }
@@ -65,6 +66,7 @@ TEST_F(TextScreen, TeletypeOutputWrapsScrollsAndKeepsTheCursor) {
     std::string out;
     int row, col;                 // the cursor after it
     std::vector<std::string> at;  // the text of rows 0, 1, ... (the rest of each row blank)
+    bool error = false;           // on the error stream, which the console shows as well
   };
   const std::string eighty(80, 'x');
   std::string lines;
@@ -77,11 +79,15 @@ TEST_F(TextScreen, TeletypeOutputWrapsScrollsAndKeepsTheCursor) {
       {"the bell moves nothing", "a\ab", 0, 2, {"ab"}},
       {"80 columns fill a row; the next character wraps", eighty + "y", 1, 1, {eighty, "y"}},
       {"the 80th column leaves the cursor on the next row", eighty, 1, 0, {eighty}},
+      {"the error stream", "ab\ncd", 1, 2, {"ab", "cd"}, true},
       {"the 26th line scrolls the first away", lines, 24, 0, {"line 2", "line 3"}},
   };
   for (const Case& c : cases) {
     pc::set_mode(0x03);
-    print(c.out);
+    if (c.error)
+      pc::print_error(c.out);
+    else
+      print(c.out);
     expect_cursor(c.row, c.col, c.what);
     for (size_t r = 0; r < c.at.size(); ++r)
       EXPECT_EQ(row_text(int(r)), c.at[r] + std::string(80 - c.at[r].size(), ' ')) << c.what;
