@@ -38,7 +38,7 @@ TEST(WavStat, FiguresOfKnownMixes) {
   struct Case {
     const char* what;
     std::function<std::pair<double, double>(double)> f;
-    double correlation, mono_db, level_db;
+    double correlation, mono_db, level_db, band_correlation, peak_db;
   };
   const double half = 0.5;
   const Case cases[] = {
@@ -46,27 +46,38 @@ TEST(WavStat, FiguresOfKnownMixes) {
        [&](double t) {
          return std::pair{half * tone(t, 440), half * tone(t, 440)};
        },
-       1, 0, -9.03},
+       1, 0, -9.03, 1, -6.02},
       {"opposite phase",
        [&](double t) {
          return std::pair{half * tone(t, 440), -half * tone(t, 440)};
        },
-       -1, -INFINITY, -9.03},
+       -1, -INFINITY, -9.03, -1, -6.02},
       {"two unrelated tones",
        [&](double t) {
          return std::pair{half * tone(t, 440), half * tone(t, 660)};
        },
-       0, -3.01, -9.03},
+       0, -3.01, -9.03, 0, -6.02},
       {"one side only",
        [&](double t) {
          return std::pair{half * tone(t, 440), 0.0};
        },
-       0, -3.01, -12.04},
+       0, -3.01, -12.04, 0, -6.02},
       {"a quarter period apart",
        [&](double t) {
          return std::pair{half * tone(t, 440), half * tone(t + 0.25 / 440, 440)};
        },
-       0, -3.01, -9.03},
+       0, -3.01, -9.03, 0, -6.02},
+      {"louder on the right",
+       [&](double t) {
+         return std::pair{0.25 * tone(t, 440), half * tone(t, 440)};
+       },
+       1, -0.46, -11.07, 1, -6.02},
+      {"opposite in the 1-4 kHz band only",
+       [&](double t) {
+         const double low = 0.4 * tone(t, 50), high = 0.4 * tone(t, 2000);
+         return std::pair{low + high, low - high};
+       },
+       0, -3.01, -7.96, -1, -1.94},
   };
   for (const Case& c : cases) {
     const std::vector<int16_t> s = signal(2, c.f);
@@ -77,6 +88,8 @@ TEST(WavStat, FiguresOfKnownMixes) {
     else
       EXPECT_NEAR(r.whole.mono_db(), c.mono_db, 0.05) << c.what;
     EXPECT_NEAR(r.whole.level_db(), c.level_db, 0.05) << c.what;
+    EXPECT_NEAR(r.band.correlation(), c.band_correlation, 0.02) << c.what;
+    EXPECT_NEAR(r.whole.peak_db(), c.peak_db, 0.05) << c.what;
     EXPECT_EQ(r.seconds.size(), 2u) << c.what;
   }
 }
@@ -125,6 +138,14 @@ std::string wav_file(const char* riff, uint32_t data_size, int channels, int bit
   return b;
 }
 
+// A chunk of another kind, its body of odd length and padded.
+const std::string kOddChunk("LIST\x03\0\0\0abc\0", 12);
+
+// `w` with kOddChunk before its data chunk.
+std::string odd_chunk_first(std::string w) {
+  return w.insert(w.find("data"), kOddChunk);
+}
+
 TEST(WavStat, ReadsWhatTheProgramWritesAndRefusesTheRest) {
   TempDir d;
   struct Case {
@@ -137,6 +158,9 @@ TEST(WavStat, ReadsWhatTheProgramWritesAndRefusesTheRest) {
       {"a stream (size unknown)", wav_file("RIFF", 0xFFFFFFFFu, 2, 16, 20), 20},
       {"RF64", wav_file("RF64", 0xFFFFFFFFu, 2, 16, 20), 20},
       {"a size past the end", wav_file("RIFF", 400, 2, 16, 20), 20},
+      {"an odd-sized chunk before the data", odd_chunk_first(wav_file("RIFF", 40, 2, 16, 20)), 20},
+      {"RF64 with a chunk after its data", wav_file("RF64", 0xFFFFFFFFu, 2, 16, 20) + kOddChunk,
+       20},
       {"mono", wav_file("RIFF", 40, 1, 16, 20), size_t(-1)},
       {"8-bit", wav_file("RIFF", 40, 2, 8, 20), size_t(-1)},
       {"not a WAV", std::string(64, 'x'), size_t(-1)},
