@@ -1,41 +1,16 @@
 // How far below the music the difference between two renderings of it lies: the level of
 // (B - A) against A over the whole file and in its worst second, in dB. Both files are
-// 16-bit stereo WAVs as the program writes them; a length difference counts as a difference
-// against silence.
+// 16-bit stereo WAVs; a length difference counts as a difference against silence.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
-namespace {
+#include "wavstat/stereo.h"
 
-// The samples of the data chunk (read to the file's end: a stream's or an RF64 file's sizes
-// are not in its header); the chunks before it skipped.
-bool read_wav(const char* path, std::vector<int16_t>& out) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  unsigned char head[12];
-  bool ok = std::fread(head, 1, sizeof head, f) == sizeof head;
-  for (;;) {
-    unsigned char chunk[8];
-    if (!ok || std::fread(chunk, 1, 8, f) != 8) {
-      ok = false;
-      break;
-    }
-    if (!std::memcmp(chunk, "data", 4)) break;
-    const long n = long(chunk[4] | chunk[5] << 8 | chunk[6] << 16 | uint32_t(chunk[7]) << 24);
-    ok = std::fseek(f, n + (n & 1), SEEK_CUR) == 0;
-  }
-  if (ok) {
-    int16_t buf[8192];
-    size_t n;
-    while ((n = std::fread(buf, sizeof buf[0], 8192, f)) > 0) out.insert(out.end(), buf, buf + n);
-  }
-  std::fclose(f);
-  return ok;
-}
+namespace {
 
 double db(double noise, double music) {
   if (noise <= 0) return -INFINITY;
@@ -51,8 +26,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<int16_t> a, b;
-  if (!read_wav(argv[1], a) || !read_wav(argv[2], b)) {
-    std::fprintf(stderr, "wavdiff: cannot read %s\n", a.empty() ? argv[1] : argv[2]);
+  int rate = 0;
+  std::string err;
+  if (!wavstat::read_wav(argv[1], a, rate, err) || !wavstat::read_wav(argv[2], b, rate, err)) {
+    std::fprintf(stderr, "wavdiff: %s\n", err.c_str());
     return 2;
   }
   const size_t n = std::max(a.size(), b.size());
