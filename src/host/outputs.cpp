@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-
 #include "host/paths.h"
 #include "main/datafiles.h"
 
@@ -11,8 +9,8 @@ namespace host {
 
 namespace {
 
-// Where a name leads: the file when it exists, and the folder and final name it is (or will
-// be) at once its links are followed, as an open for writing follows them.
+// Where a name leads: the file when it exists; else the folder and final name it will be made
+// at once its links are followed, as an open for writing follows them.
 struct Place {
   bool exists = false;
   dev_t dev = 0;
@@ -32,17 +30,14 @@ Place place_of(std::string p) {
   Place at;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   struct stat st {};
-  // A dangling link is followed to where the file would be made.
-  if (stat(p.c_str(), &st) != 0) p = follow_links(p);
   if (stat(p.c_str(), &st) == 0) {
     at.exists = true;
     at.dev = st.st_dev;
     at.ino = st.st_ino;
-    if (char* real = realpath(p.c_str(), nullptr)) {
-      p = real;
-      std::free(real);
-    }
+    return at;
   }
+  // A dangling link is followed to where the file would be made.
+  p = follow_links(p);
   const size_t slash = p.find_last_of('/');
   at.name = slash == std::string::npos ? p : p.substr(slash + 1);
   if (at.name.empty() || at.name == "." || at.name == "..") return at;
