@@ -22,6 +22,7 @@ extern "C" {
 #include <random>
 
 #include "host/ending.h"
+#include "host/paths.h"
 #include "host/yuv.h"
 
 namespace host {
@@ -82,27 +83,9 @@ class Bands {
 
 namespace {
 
-std::string folder_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string base_of(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Where a name leads: the target of a link of that name, followed to the end (a name that
-// does not exist yet, or a link to one, is where the file will be made).
-std::string resolved(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    char target[4096];
-    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-    if (n <= 0) return path;
-    target[n] = 0;
-    path = target[0] == '/' ? std::string(target) : folder_of(path) + "/" + target;
-  }
-  return path;
 }
 
 int cores() {
@@ -125,7 +108,7 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, int
   r->width_ = 320 * scale;
   r->height_ = 240 * scale;
   r->name_ = out;
-  r->out_ = resolved(out);
+  r->out_ = follow_links(out);
   struct stat st {};
   if (stat(r->out_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     err = "cannot record to " + out + ": it is a folder";
