@@ -20,9 +20,8 @@ bool is_file(const std::string& p) {
 void quiet_log(int, const char*, void*) {}
 
 // FluidSynth loads samples with an OpenMP team, one thread a core by default, whose threads
-// then spin waiting for more (482 ms of CPU at start-up on 15 cores). Only decoding compressed
-// samples is work to share. The team is this thread's own setting; it is there only where
-// FluidSynth was built with OpenMP.
+// then spin waiting for more. Only decoding compressed samples is work to share. The team is this
+// thread's own setting; it is there only where FluidSynth was built with OpenMP.
 void load_team(int threads) {
   using SetThreads = void (*)(int);
   if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
@@ -31,11 +30,10 @@ void load_team(int threads) {
 
 // The mix. FluidSynth's chorus sends its voices to the two sides in opposite phase, and
 // FluidR3's instruments send much of their sound to it (the song's CC93 adds little to that):
-// at FluidSynth's own level (2) the chorus stood 9 dB above the dry sound and a mono fold-down
-// lost 8.6 dB. At a tenth of that and a shallower sweep it thickens the pads some 11 dB under
-// the dry sound, and the reverb is a larger, darker and narrower room. The gain brings the level
-// back where it was (-21.6 dBFS RMS over the song, peaks at -1.6 dBFS). `build/wavstat` prints the
-// figures.
+// at FluidSynth's own level the chorus swamps the dry sound and cancels in a mono fold-down.
+// At a tenth of that and a shallower sweep it thickens the pads well under the dry sound, and
+// the reverb is a larger, darker and narrower room. The gain keeps the song's loudness.
+// `build/wavstat` prints the figures.
 constexpr int kVoices = 128;  // a group's
 
 struct MixSetting {
