@@ -21,6 +21,9 @@ constexpr const char* kDataDir = "/data";  // the data files, preloaded with the
 constexpr const char* kDefaultSoundFont = "FluidR3_GM.sf3";
 // A headless run gives the page a moment this often, so that it stays responsive.
 constexpr double kHeadlessYieldMs = 250;
+// It reads the browser's clock only every this many retraces: each read is a call out to
+// JavaScript.
+constexpr unsigned kHeadlessClockEvery = 16;
 // A machine that never sleeps (behind the clock, or on the virtual one) still lets the page
 // draw and take keys about this often.
 constexpr double kBusyYieldMs = 20;
@@ -64,7 +67,9 @@ class Page : public host::Stage {
     const std::optional<int64_t> song = c.song_units();
     web::page::song_time(song ? double(*song) / 1000.0 : -1.0);
     if (o_.headless) {
-      if (web::since_yield_ms() >= kHeadlessYieldMs) web::yield_to_browser(0);
+      if (++headless_retraces_ % kHeadlessClockEvery == 0 &&
+          web::since_yield_ms() >= kHeadlessYieldMs)
+        web::yield_to_browser(0);
       return request();
     }
     web::page::retrace(c.now_ns());
@@ -99,6 +104,7 @@ class Page : public host::Stage {
   const host::Options& o_;
   web::WebClock& clock_;
   bool real_, sound_;
+  unsigned headless_retraces_ = 0;
 };
 
 // The command line's errors, said as natively: 0, or the exit status.
