@@ -267,7 +267,7 @@ TEST(Outputs, AnOutputThatCannotBeWrittenSaysWhy) {
 
 // A picture appears whole or not at all: a disk full on the way leaves what was there (here
 // the limit of a file's size), and through a link the link's target is replaced, the link
-// kept.
+// kept, the file's permissions too.
 TEST(Outputs, APictureIsWrittenWholeOrNotAtAll) {
   namespace fs = std::filesystem;
   for (const bool was_there : {false, true})
@@ -278,6 +278,7 @@ TEST(Outputs, APictureIsWrittenWholeOrNotAtAll) {
         std::FILE* f = std::fopen(target.c_str(), "wb");
         std::fputs("before", f);
         std::fclose(f);
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
       }
       if (through_link) fs::create_symlink("s.png", tmp.file("l.png"));
       const std::string name = through_link ? tmp.file("l.png") : target;
@@ -295,6 +296,10 @@ TEST(Outputs, APictureIsWrittenWholeOrNotAtAll) {
       ASSERT_EQ(run_cli(args).status, 0);
       EXPECT_EQ(vqtest::read_file(target).substr(1, 3), "PNG");
       EXPECT_EQ(fs::is_symlink(name), through_link);
+      if (was_there) {
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+      }
     }
   // Where there is no file to replace (a pipe) it is written as it comes.
   const CliResult piped = run_cli({"--headless", "--quit-after", "2", "--shot", "1:/dev/stdout"});
