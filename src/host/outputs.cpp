@@ -38,8 +38,7 @@ Place place_of(std::string p) {
   }
   // A dangling link is followed to where the file would be made.
   p = follow_links(p);
-  const size_t slash = p.find_last_of('/');
-  at.name = slash == std::string::npos ? p : p.substr(slash + 1);
+  at.name = name_of(p);
   if (at.name.empty() || at.name == "." || at.name == "..") return at;
   if (stat(folder_of(p).c_str(), &st) == 0) {
     at.located = true;

@@ -12,6 +12,11 @@ std::string folder_of(const std::string& p) {
   return slash == 0 ? "/" : p.substr(0, slash);
 }
 
+std::string name_of(const std::string& p) {
+  const size_t slash = p.find_last_of('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
 std::string follow_links(std::string p) {
   struct stat st {};
   for (int hops = 0; hops < 40; ++hops) {

@@ -12,5 +12,7 @@ std::string follow_links(std::string path);
 
 // The folder `path` is in ("." for a bare name).
 std::string folder_of(const std::string& path);
+// Its final name: what follows the last '/'.
+std::string name_of(const std::string& path);
 
 }  // namespace host

@@ -83,11 +83,6 @@ class Bands {
 
 namespace {
 
-std::string base_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 int cores() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -127,7 +122,7 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, int
     r->file_fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
   if (r->file_fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ||
                           std::getenv("VQ_RECORD_NO_TMPFILE"))) {
-    std::string name = folder + "/." + base_of(r->out_) + ".XXXXXX";
+    std::string name = folder + "/." + name_of(r->out_) + ".XXXXXX";
     r->file_fd_ = mkostemp(name.data(), O_CLOEXEC);
     if (r->file_fd_ >= 0) {
       fchmod(
@@ -254,7 +249,7 @@ bool Recorder::put_in_place(std::string& err) {
   std::mt19937 rng(std::random_device{}());
   const std::string self = "/proc/self/fd/" + std::to_string(file_fd_);
   for (int tries = 0; tries < 100; ++tries) {
-    const std::string name = folder_of(out_) + "/." + base_of(out_) + "." + std::to_string(rng());
+    const std::string name = folder_of(out_) + "/." + name_of(out_) + "." + std::to_string(rng());
     Ending::leave_nothing(name, "");
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       if (errno == EEXIST) continue;

@@ -15,11 +15,8 @@ namespace {
 // A name beside the target that no one else picks: the process and a count.
 std::string temp_name(const std::string& target) {
   static std::atomic<unsigned> count{0};
-  const size_t slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  return folder + "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(count++) +
-         ".part";
+  return folder_of(target) + "/." + name_of(target) + "." + std::to_string(getpid()) + "-" +
+         std::to_string(count++) + ".part";
 }
 }  // namespace
 
