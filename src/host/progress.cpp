@@ -32,10 +32,10 @@ void Progress::break_line(double song_s) {
   last_ = song_s;
 }
 
-void Progress::end(double song_s) {
+void Progress::end(double song_s, bool interrupted) {
   // A full bar already ended by the text that followed it is not drawn twice.
   if (!on_line_ && ended_full_) return;
-  draw(song_s, true);
+  draw(song_s, !interrupted);
   std::fputc('\n', out_);
   std::fflush(out_);
   on_line_ = false;

@@ -1,5 +1,6 @@
 // The recording's progress bar on the terminal: one line, redrawn in place, that fills from
-// the first song time recorded to the last and ends full on a line of its own.
+// the first song time recorded to the last and ends on a line of its own: full when the run
+// came to its end, where it stopped when it was interrupted.
 #pragma once
 
 #include <cstdio>
@@ -15,8 +16,9 @@ class Progress {
   // Something else is about to be written on the terminal: the bar's line is ended first, and
   // the next update starts a new one.
   void break_line(double song_s);
-  // The recording is over, however it ended: the bar full, and its line ended.
-  void end(double song_s);
+  // The recording is over: the bar full, or as far as it got when the run was `interrupted`
+  // (a run that ends by itself may end a hair short of the bar's end); its line ended.
+  void end(double song_s, bool interrupted = false);
 
   static constexpr int kWidth = 40;
 

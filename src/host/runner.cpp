@@ -156,7 +156,7 @@ int Runner::run() {
 
 int Runner::finish(const pc::Computer::Result& r) {
   pc::Computer& c = *computer_;
-  if (progress_) progress_->end(song_or_zero());
+  if (progress_) progress_->end(song_or_zero(), stage_.stopped());
   int status = stage_.finish(c.now_ns(), !c.end_requested());
   if (!c.finish_trace() || trace_error_) {
     stage_.say("cannot write the trace file " + o_.trace + " (" +

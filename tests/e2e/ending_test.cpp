@@ -201,6 +201,9 @@ TEST(Ending, InterruptedRecordingIsKeptWholeOrNotAtAll) {
     }
     EXPECT_EQ(entries(tmp.file("out")), std::vector<std::string>{"demo.mp4"}) << what;
     EXPECT_NE(r.err.find("Ctrl+C again to discard it"), std::string::npos) << r.err;
+    // The bar ends where the run stopped, a few seconds in, never drawn full.
+    EXPECT_NE(r.err.find("recording ["), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("recording [" + std::string(40, '#')), std::string::npos) << r.err;
     const auto probe = vqtest::run_cli({"-v", "error", "-show_entries",
                                         "format=duration:stream=codec_type", "-of", "csv=p=0", out},
                                        "/usr/bin/ffprobe");

@@ -1,5 +1,5 @@
-// The recording's progress bar: redrawn in place, ended full on a line of its own, and out of
-// the way of the program's text.
+// The recording's progress bar: redrawn in place, ended on a line of its own (full, or where an
+// interrupted run stopped), and out of the way of the program's text.
 #include "host/progress.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,8 @@ std::string run(void (*script)(host::Progress&), double from, double to) {
 
 const std::string kFull = "recording [" + std::string(40, '#') + "]";
 
-TEST(Progress, EndsFullOnItsOwnLineHoweverTheRunEnds) {
-  // Cut short half way: the last line is a full bar, then the line ends.
+TEST(Progress, EndsOnItsOwnLineFullOrWhereTheRunWasInterrupted) {
+  // Ended by itself short of the bar's end: the last line is a full bar, then the line ends.
   std::string s = run(
       [](host::Progress& p) {
         for (double t = 10; t < 15; t += 0.1) p.update(t);
@@ -40,6 +40,17 @@ TEST(Progress, EndsFullOnItsOwnLineHoweverTheRunEnds) {
   EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 1);
   // Redrawn every half second, not every picture.
   EXPECT_LE(std::count(s.begin(), s.end(), '\r'), 12);
+
+  // Interrupted half way: the bar ends there.
+  s = run(
+      [](host::Progress& p) {
+        for (double t = 10; t < 15; t += 0.1) p.update(t);
+        p.end(15, true);
+      },
+      10, 20);
+  EXPECT_EQ(s.substr(s.rfind('\r') + 1),
+            "recording [" + std::string(20, '#') + std::string(20, '.') + "]   15.0 s\n");
+  EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 1);
 
   // Text at the very end (the farewell): the full bar ends its line before it, and is not
   // drawn again after it.
