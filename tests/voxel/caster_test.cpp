@@ -123,7 +123,10 @@ TEST_F(Caster, AsmvoxMatchesTheRulesOnRandomScenes) {
     if (round % 3 == 0)
       for (uint8_t& h : hmap) h = uint8_t(128 + (h & 3));
     const uint16_t xpos = uint16_t(byte(rng) << 8 | byte(rng)), ypos = uint16_t(byte(rng));
-    const uint8_t alt = uint8_t(byte(rng) / 2);
+    // Some rounds take the altitude's edges: 0, and above most of the land, where heights
+    // less the altitude wrap below 0.
+    const uint8_t kAltitudes[] = {0, 200, 255};
+    const uint8_t alt = round % 4 == 2 ? kAltitudes[round / 4] : uint8_t(byte(rng) / 2);
 
     Counts n;
     const Block want =

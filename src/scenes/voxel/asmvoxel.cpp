@@ -119,6 +119,20 @@ struct Rays {
 Rays rays;
 VQ_RESTARTS(rays);
 
+// The projection table turned by the camera's altitude: row y, height h holds the entry of
+// relative height uint8_t(h - alt), so a step's row is two loads with no sum between them.
+uint8_t by_height[steps * 256];
+VQ_RESTARTS(by_height);
+
+void turn(const uint8_t* lookup, uint8_t alt) {
+  for (int y = 0; y < steps; ++y) {
+    const uint8_t* from = lookup + y * 256;
+    uint8_t* to = by_height + y * 256;
+    std::memcpy(to + alt, from, size_t(256 - alt));
+    std::memcpy(to, from + 256 - alt, alt);
+  }
+}
+
 void take(const uint8_t* table) {
   if (rays.valid && same_bytes(rays.table, table, ray_bytes)) return;
   std::memcpy(rays.table, table, ray_bytes);
@@ -197,7 +211,8 @@ void asmvox() {
   uint8_t* const page = sseg;
   const uint8_t* const heights = hseg;
   const uint8_t* const colours = fseg;
-  const uint8_t* const lookup = lseg;
+  turn(lseg, alt);
+  const uint8_t* const lookup = by_height;
   const u8x16 ox = splat(origx), oy = splat(origy), of = splat(ofraction);
   u8x16 oxy;
   for (int i = 0; i < 16; ++i) oxy[i] = i & 1 ? origy : origx;
@@ -224,14 +239,15 @@ void asmvox() {
     alignas(16) uint8_t fcell_bytes[144];
     for (int i = 0; i < 144; i += 16) store(fcell_bytes + i, load<u8x16>(rays.fxy[c] + i) + oxy);
     // Every step's row and colour, without a branch: which steps show depends on the land,
-    // and a guess at each of them costs more than the work it would skip.
+    // and a guess at each of them costs more than the work it would skip. Four steps a turn:
+    // unrolled whole, the compiler packs the loads into vectors and takes them out again.
     alignas(16) uint8_t rows[steps + 1], cols[steps + 1];
     alignas(16) uint8_t k0[32], k1[32];
-#pragma GCC unroll 31
+#pragma GCC unroll 4
     for (int j = 0; j < near_steps; ++j) {
-      const uint8_t* proj = lookup + (95 - j) * 256;
-      l0[j] = proj[uint8_t(heights[cell0[j]] - alt)];
-      l1[j] = proj[uint8_t(heights[cell1[j]] - alt)];
+      const uint8_t* proj = lookup + size_t(95 - j) * 256;
+      l0[j] = proj[heights[cell0[j]]];
+      l1[j] = proj[heights[cell1[j]]];
       k0[j] = colours[cell0[j]];
       k1[j] = colours[cell1[j]];
     }
@@ -250,9 +266,10 @@ void asmvox() {
     }
     uint16_t fcell[far_steps];
     std::memcpy(fcell, fcell_bytes, sizeof fcell);
-#pragma GCC unroll 65
+#pragma GCC unroll 4
     for (int j = 0; j < far_steps; ++j) {
-      rows[near_steps + j] = lookup[(far_steps - 1 - j) * 256 + uint8_t(heights[fcell[j]] - alt)];
+      const uint8_t* proj = lookup + size_t(far_steps - 1 - j) * 256;
+      rows[near_steps + j] = proj[heights[fcell[j]]];
       cols[near_steps + j] = colours[fcell[j]];
     }
     // A step shows when its row is above every row before it: a running maximum, and the top
