@@ -26,6 +26,7 @@ class Framing {
   };
   // The video begins at machine time `t_ns` (else at 0).
   void begin_at(uint64_t t_ns) { begin_ns_ = t_ns; }
+  uint64_t begin_ns() const { return begin_ns_; }
   // A picture composed at machine time `t_ns`: what goes to the encoder now, if anything.
   std::optional<Shown> picture(const pc::Picture& p, uint64_t t_ns);
   // The video ends at `t_ns`: the frames still to show (none without a picture), and the

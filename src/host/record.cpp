@@ -271,12 +271,16 @@ bool Recorder::put_in_place(std::string& err) {
 
 bool Recorder::finish(uint64_t t_ns, std::string& err) {
   const auto ended = std::chrono::steady_clock::now();
-  int64_t end_pts = 0;
-  if (auto s = framing_.end(t_ns, end_pts)) encoder_->post(*s);
-  encoder_->drain();
   if (sound_fd_ >= 0) close(sound_fd_);  // no sound was taken: the video ends silent
   sound_fd_ = -1;
   sound_.join();
+  // The last picture stays while the sound rings out or fades after the end, so that both
+  // streams end together.
+  const uint64_t sound_ns = uint64_t(file_->sound_frames()) * 1000000000ull / 44100;
+  int64_t end_pts = 0;
+  if (auto s = framing_.end(std::max(t_ns, framing_.begin_ns() + sound_ns), end_pts))
+    encoder_->post(*s);
+  encoder_->drain();
   const bool any = file_->pictures() > 0;
   const bool ok = file_->finish(end_pts) && !failed_;
   if (!any) {

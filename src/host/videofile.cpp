@@ -216,9 +216,11 @@ bool VideoFile::drain(AVCodecContext* c, AVStream* s, bool video) {
     }
     // The last packet in decoding order lasts until the video's end: an MP4's track runs
     // to the end of its decoding times, and the picture shown last is decoded before the
-    // B-frames ahead of it.
+    // B-frames ahead of it. Its own picture is not shown past the end, which would make the
+    // track longer.
     if (flushed && waiting_.size() == 1)
-      w->duration = std::max<int64_t>(1, end_pts_ - (w->dts - first_dts_));
+      w->duration = std::max<int64_t>(
+          {1, w->duration, std::min(end_pts_ - w->pts, end_pts_ - (w->dts - first_dts_))});
     waiting_.pop_front();
     const bool ok = write(w, s, c);
     av_packet_free(&w);
@@ -238,6 +240,7 @@ bool VideoFile::picture(int64_t pts) {
 }
 
 bool VideoFile::sound(const int16_t* frames, size_t n) {
+  sound_frames_ += int64_t(n);
   const int per = audio_->frame_size;
   while (n > 0) {
     if (av_frame_make_writable(samples_) < 0) return false;

@@ -46,6 +46,7 @@ class VideoFile {
   bool finish(int64_t end_pts);
 
   int64_t pictures() const { return pictures_; }
+  int64_t sound_frames() const { return sound_frames_; }  // the samples taken, per channel
   // Why a write failed, as " (reason)", or empty.
   std::string why() const;
 
@@ -71,7 +72,7 @@ class VideoFile {
   int64_t last_pts_ = -1;
   int64_t first_dts_ = INT64_MIN, end_pts_ = 0;  // the first packet's, and the video's end
   int fd_ = -1, errno_ = 0;
-  int64_t sound_pts_ = 0, pictures_ = 0;
+  int64_t sound_pts_ = 0, pictures_ = 0, sound_frames_ = 0;
   bool sound_ended_ = false, failed_ = false;
   std::mutex mux_;  // the file, shared by the two streams
 };

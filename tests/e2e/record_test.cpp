@@ -122,11 +122,11 @@ TEST(Record, AClipRunsFromStartToQuitAfterWithItsSound) {
     const auto r = vqtest::run_cli(args);
     ASSERT_EQ(r.status, 0) << c.args[1] << ": " << r.err;
     const auto [video, audio] = streams(tmp.file("clip.mp4"));
-    // The run ends at a machine step, and the constant rate rounds up to a whole frame; the
-    // sound's fade of 25 ms follows the end.
+    // The run ends at a machine step, and the sound's fade of 25 ms follows; the video's last
+    // picture stays to the sound's end, at the constant rate to the end of a whole frame.
     const double frame = 1.0 / (c.fps ? c.fps : 70);
-    EXPECT_NEAR(video.duration, c.seconds, 2 * frame) << c.args[1];
-    EXPECT_NEAR(audio.duration, video.duration, 0.025 + frame) << c.args[1];
+    EXPECT_NEAR(video.duration, c.seconds + 0.025, 2 * frame) << c.args[1];
+    EXPECT_NEAR(audio.duration, video.duration, frame) << c.args[1];
     // The bar's last drawing is full and ends its line; nothing follows it there.
     const std::string last = r.err.substr(r.err.rfind('\r') + 1);
     EXPECT_EQ(last.rfind("recording [" + std::string(40, '#') + "]", 0), 0u) << r.err;
