@@ -141,7 +141,7 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, int
   }
   const int n = cores();
   // x264's threads from the cores, but no more than one for every four rows of macroblocks:
-  // more only wait on each other (at 640 x 480 fifteen took longer than four or eight).
+  // more only wait on each other.
   const int threads = std::clamp(r->height_ / 64, 1, n);
   r->framing_ = Framing(fps);
   r->file_ = VideoFile::open(out, r->file_fd_, {r->width_, r->height_, fps, threads}, err);
