@@ -43,7 +43,11 @@ struct Runner::Sinks : pc::HostSinks {
   bool wants_picture() override { return r.wants_picture(); }
   void picture(const pc::Picture& p) override { r.picture(p); }
   void retrace() override { r.retrace(); }
-  void midi(uint64_t t_ns, const pc::MidiCall& c) override { r.stage_.midi(t_ns, c); }
+  void midi(uint64_t t_ns, const pc::MidiCall& c) override {
+    // A machine ending for a seek is unheard: its exit would set up the synthesizer's
+    // channels for the run that follows.
+    if (!r.restart_) r.stage_.midi(t_ns, c);
+  }
   void text(std::string_view s) override { r.text(s); }
   void error_text(std::string_view s) override { r.stage_.error_text(s); }
   void scene(std::string_view name, bool begin) override { r.scene(name, begin); }

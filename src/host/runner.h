@@ -45,7 +45,8 @@ class Stage {
   // A picture shown at machine time `t_ns`: from where the chosen clock goes on, never on
   // the way there.
   virtual void picture(const pc::Picture&, uint64_t /*t_ns*/) {}
-  // Every call of the resident MIDI driver (also on the way: it sets up the channels).
+  // Every call of the resident MIDI driver (also on the way: it sets up the channels), but
+  // those of a machine ending for a seek.
   virtual void midi(uint64_t /*t_ns*/, const pc::MidiCall&) {}
   // The run is seen and heard from machine time `t_ns` on (a fast start or a seek arrived).
   virtual void begin(uint64_t /*t_ns*/) {}

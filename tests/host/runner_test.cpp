@@ -50,6 +50,8 @@ struct Watch : host::Stage {
   std::vector<std::tuple<std::string, bool, At>> scenes;
   std::vector<std::string> said;
   std::vector<int> ends;
+  // The MIDI driver's calls since the last seek began: what the synthesizer sets up and plays.
+  std::vector<std::tuple<uint64_t, uint16_t, uint16_t>> heard;
   int machines = 0;
   int mutes = 0;
 
@@ -66,9 +68,11 @@ struct Watch : host::Stage {
     EXPECT_EQ(t, c->now_ns());
     begins.push_back(now());
   }
+  void midi(uint64_t t, const pc::MidiCall& m) override { heard.push_back({t, m.function, m.cx}); }
   void mute(uint64_t t) override {
     EXPECT_EQ(t, c->now_ns());
     ++mutes;
+    heard.clear();
   }
   void text(std::string_view) override {}
   void say(const std::string& line) override { said.push_back(line); }
@@ -371,7 +375,7 @@ TEST(Runner, SeeksLandWhereAFreshStartDoes) {
     SCOPED_TRACE(c.asks[0].request + std::string(" ") + c.seeks[0]);
     Watch w;
     ask(w, c.asks);
-    EXPECT_EQ(run({"--quit-after", c.quit}, w), 0);
+    EXPECT_EQ(run({"-GUS", "--quit-after", c.quit}, w), 0);
     EXPECT_EQ(w.seeks, c.seeks);
     EXPECT_EQ(w.said, std::vector<std::string>{});
     // Each seek silences the machine it leaves, where it was asked.
@@ -379,7 +383,7 @@ TEST(Runner, SeeksLandWhereAFreshStartDoes) {
                                          [](const std::string& s) { return s != "-"; })));
     Watch fresh;
     std::vector<std::string> args = c.fresh;
-    args.insert(args.end(), {"--quit-after", c.quit});
+    args.insert(args.end(), {"-GUS", "--quit-after", c.quit});
     run(args, fresh);
     const At arrived = w.begins.empty() ? At{} : w.begins.back();
     const At began = fresh.begins.empty() ? At{} : fresh.begins.back();
@@ -387,6 +391,9 @@ TEST(Runner, SeeksLandWhereAFreshStartDoes) {
     const std::vector<Shown> a = w.from(arrived, 600), b = fresh.from(began, 600);
     ASSERT_EQ(a.size(), 600u);
     EXPECT_TRUE(a == b);
+    // The song's set-up and notes too, none of the ended machine's.
+    EXPECT_FALSE(fresh.heard.empty());
+    EXPECT_TRUE(w.heard == fresh.heard) << w.heard.size() << " calls, not " << fresh.heard.size();
   }
 }
 
