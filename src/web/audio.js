@@ -5,6 +5,8 @@
 class VqAudio {
   // The SoundFont the page plays the song with, a file beside the page.
   static DEFAULT_SOUNDFONT = 'FluidR3_GM.sf3';
+  // A run not yet heard sends its batches this many at a time.
+  static HELD_BATCHES = 512;
 
   constructor(note) {
     this.note = note;  // shows a line on the page
@@ -12,6 +14,8 @@ class VqAudio {
     this.node = null;
     this.gain = null;
     this.batch = [];
+    this.held = [];       // [now, events] batches of a run not yet heard, sent together
+    this.holding = false;  // from a muted start or a seek's cut to the unmute
     this.report = null;
     this.state = 'off';  // off, armed, ready, silent
     this.sf = null;      // the SoundFont's fetch: {name, done (a Promise), data, why}
@@ -121,6 +125,7 @@ class VqAudio {
     }
     if (this.state === 'off') this.state = 'armed';
     if (muted) this.node.port.postMessage({type: 'mute'});
+    this.holding = muted;
   }
 
   onMessage(m, soundfont) {
@@ -146,6 +151,8 @@ class VqAudio {
   // A seek: what sounds and what waits to sound stop; the run that follows sets up afresh.
   cut() {
     this.batch = [];
+    this.held = [];
+    this.holding = true;
     if (this.node) this.node.port.postMessage({type: 'cut'});
   }
 
@@ -155,18 +162,35 @@ class VqAudio {
 
   unmute(t) {
     this.batch.push(t, -1, 0);
+    this.holding = false;
   }
 
-  // Machine time now: the batch's events were all sent up to it.
+  // Machine time now: the batch's events were all sent up to it. A run not yet heard (a fast
+  // start, a seek) runs far faster than the audio clock, a batch every few dozen microseconds:
+  // its batches go together, as a message each would cost more than the retrace's work.
   retrace(now) {
     if (this.state === 'silent' || this.state === 'off') {
       this.batch = [];
+      this.held = [];
       return;
     }
-    if (!this.batch.length && this.state !== 'ready') return;  // nothing to place yet
-    const m = {type: 'events', now, events: this.batch};
+    if (this.holding) {
+      if (this.batch.length) this.held.push([now, this.batch]);
+      this.batch = [];
+      if (this.held.length >= VqAudio.HELD_BATCHES) this.flush();
+      return;
+    }
+    // Nothing to place yet.
+    if (!this.batch.length && this.state !== 'ready' && !this.held.length) return;
+    this.held.push([now, this.batch]);
     this.batch = [];
-    this.node.port.postMessage(m);
+    this.flush();
+  }
+
+  flush() {
+    if (!this.held.length) return;
+    this.node.port.postMessage({type: 'events', batches: this.held});
+    this.held = [];
   }
 
   pause(p) {
@@ -176,6 +200,7 @@ class VqAudio {
   }
 
   end(natural) {
+    if (this.node && this.state !== 'silent' && this.state !== 'off') this.flush();
     if (this.node) this.node.port.postMessage({type: 'end', natural});
   }
 }

@@ -6,6 +6,18 @@
 #include <cmath>
 #include <ctime>
 
+// clang-format off
+// A turn of the browser's event loop with no timer: timers nested as the machine's are wait
+// at least 4 ms, where a posted message comes back as soon as the browser has done its work.
+EM_ASYNC_JS(void, vq_js_yield, (), {
+  const c = Module.vqYield || (Module.vqYield = new MessageChannel());
+  await new Promise((done) => {
+    c.port1.onmessage = done;
+    c.port2.postMessage(0);
+  });
+});
+// clang-format on
+
 namespace web {
 
 namespace {
@@ -17,7 +29,10 @@ double browser_ms() {
 }
 
 void yield_to_browser(double ms) {
-  emscripten_sleep(unsigned(ms));
+  if (ms <= 0)
+    vq_js_yield();
+  else
+    emscripten_sleep(unsigned(ms));
   last_yield_ms = browser_ms();
 }
 

@@ -46,7 +46,7 @@ class VqSynth extends AudioWorkletProcessor {
     if (m.type === 'soundfont') {
       this.load(m.data);
     } else if (m.type === 'events') {
-      this.take(m.now, m.events);
+      for (const [now, events] of m.batches) this.take(now, events);
     } else if (m.type === 'mute') {
       this.muted = true;
     } else if (m.type === 'cut') {

@@ -438,6 +438,38 @@ test('a SoundFont that comes late: its progress on the start screen, the click w
   await page.close();
 });
 
+// A seek runs unseen for a while: the page answers meanwhile, and the run it arrives at is
+// heard in step.
+test('on its way a seek holds for the pause and gives way to a second seek; the song sounds ' +
+     'where it arrives', async () => {
+  const page = await b.browser.newPage();
+  await page.goto(b.base);
+  await page.click('#overlay');
+  await page.waitForFunction(() => window.velvetquarry.songTime() >= 1, {timeout: 60000});
+  const v = (f) => page.evaluate(f);
+  const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+  await v(() => window.velvetquarry.seek('surface'));
+  await page.waitForFunction(() => window.velvetquarry.player().seeking, {timeout: 10000});
+  await page.keyboard.press('Pause');
+  await sleep(200);
+  const held = await v(() => window.velvetquarry.songTime());
+  await sleep(600);
+  assert.equal(await v(() => window.velvetquarry.songTime()), held, 'the seek went on paused');
+  assert.equal((await v(() => window.velvetquarry.player())).arrivals, 0);
+  assert.ok(held < 290, `arrived while paused, at ${held}`);
+  await page.keyboard.press('Pause');
+  await v(() => window.velvetquarry.seek('zoom'));
+  await page.waitForFunction(() => window.velvetquarry.player().arrivals > 0, {timeout: 30000});
+  const at = await v(() => window.velvetquarry.songTime());
+  assert.ok(at >= 63.405 && at < 64.4, `arrived at ${at}`);
+  await sleep(3000);
+  assert.equal((await v(() => window.velvetquarry.player())).arrivals, 1, 'the first seek arrived');
+  const rep = (await v(() => window.velvetquarry.audio())).report;
+  assert.ok(Math.max(...rep.rms.slice(-2)) > 1e-3, `silent after the seek: ${rep.rms}`);
+  assert.equal(rep.late, 0);
+  await page.close();
+});
+
 // Waits for the next seek of `page` to arrive; the song time there.
 async function arrival(page, before) {
   await page.waitForFunction((n) => window.velvetquarry.player().arrivals > n, {timeout: 60000},
