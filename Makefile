@@ -90,6 +90,7 @@ web: data web-deps $(WEB)/npm/node_modules/.stamp
 	cmake --build $(WEB)/cmake -j $(JOBS)
 	cp $(addprefix src/web/,$(WEB_PAGE)) $(WEB)/
 	cp src/pc/textfont.OFL.txt $(WEB)/OFL.txt
+	cp /usr/share/doc/fluid-soundfont-gm/copyright $(WEB)/FluidR3_GM-copyright.txt
 	$(BUILD)/velvetquarry --headless --shot 42:$(WEB)/preview.png --quit-after 42 >/dev/null
 	cd $(WEB)/cmake/src/web && cp velvetquarry.js velvetquarry.wasm velvetquarry-plain.js \
 	  velvetquarry-plain.wasm velvetquarry.data $(WEB_ABS)/
@@ -113,7 +114,7 @@ SITE ?= build-site
 SITE_FILES = $(WEB_PAGE) preview.png velvetquarry.js velvetquarry.wasm velvetquarry-plain.js \
   velvetquarry-plain.wasm velvetquarry.data \
   libfluidsynth.js libfluidsynth-with-libsndfile.js js-synthesizer.worklet.js FluidR3_GM.sf3 \
-  TimGM6mb.sf2 OFL.txt
+  TimGM6mb.sf2 OFL.txt FluidR3_GM-copyright.txt
 site: web
 	rm -rf $(SITE)
 	mkdir -p $(SITE)
