@@ -61,6 +61,14 @@ void Audio::midi_call(uint64_t t_ns, const pc::MidiCall& c) {
     }
     return;
   }
+  if (c.function == pc::kMidiLoadTrack) {
+    song_.add_track(c.data, size_t(c.bx) << 16 | c.dx);
+    return;
+  }
+  if (c.function == pc::kMidiTracksDone) {
+    tracks_done();
+    return;
+  }
   if (c.function == pc::kMidiReset && instruments_ && !muted_) {
     // The driver's reset lets every note go; their release rings on.
     notes_off(t_ns, 123);

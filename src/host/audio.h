@@ -68,6 +68,8 @@ class Audio {
   // On the driver's request to load patches: `instruments_` set when a synthesizer is there
   // or on its way.
   virtual void load_instruments();
+  // Machine thread: the driver has the song's last track; `song_` holds what they select.
+  virtual void tracks_done() {}
   // The SoundFont found and loaded; nullptr when there is none (said on stderr).
   std::unique_ptr<Synth> load_synth() const;
   // Who renders the synthesizer's groups for this sink.
@@ -89,6 +91,7 @@ class Audio {
   bool tried_load_ = false;
   bool instruments_ = false;  // machine thread: a synthesizer is there, or on its way
   std::unique_ptr<Synth> synth_;
+  SongPresets song_;
   WavWriter wav_, stream_;
 
  private:

@@ -65,7 +65,8 @@ std::unique_ptr<DevicePlayer> DevicePlayer::start(const Config& c) {
 }
 
 void DevicePlayer::prepared() {
-  live_.store(synth_.get(), std::memory_order_release);
+  // A SoundFont asked for by name is there, without samples yet.
+  waiting_for_song_ = synth_ != nullptr;
   wav_open_ = wav_.is_open();
   if (dev_) SDL_PauseAudioDevice(dev_, 0);
 }
@@ -88,16 +89,30 @@ void DevicePlayer::load_instruments() {
     return;
   }
   // The SoundFont loads beside the machine, whose clock would otherwise stand still
-  // meanwhile; what is sent before it is ready waits in the queue.
+  // meanwhile, once the tracks have said what the song selects; what is sent before it is
+  // ready waits in the queue.
   instruments_ = true;
-  loader_ = std::thread([this] {
-    synth_ = load_synth();
+  waiting_for_song_ = true;
+}
+
+void DevicePlayer::tracks_done() {
+  if (waiting_for_song_) start_loader(&song_);
+}
+
+void DevicePlayer::start_loader(const SongPresets* song) {
+  waiting_for_song_ = false;
+  loader_ = std::thread([this, has_song = song != nullptr, song = song ? *song : SongPresets()] {
+    if (!synth_) synth_ = load_synth();
+    if (synth_) synth_->preload(has_song ? &song : nullptr);
     live_.store(synth_.get(), std::memory_order_release);
   });
 }
 
 void DevicePlayer::message(uint64_t t_ns, const uint8_t* msg) {
   if (!dev_) return;
+  // A song that gave the driver no tracks gets every sample when it begins.
+  if (waiting_for_song_ && ((msg[0] & 0xF0) == 0xC0 || ((msg[0] & 0xF0) == 0x90 && msg[2])))
+    start_loader(nullptr);
   const int64_t now = played_.load();
   int64_t f = anchored_ ? anchor_frame_ + int64_t(frame_of(t_ns - anchor_t_)) : 0;
   // Start, or come back after a pause or a clock switch, a fixed lead ahead of the device.

@@ -35,6 +35,10 @@ class DevicePlayer final : public Audio {
   explicit DevicePlayer(const Config& c) : Audio(c) {}
   void prepared() override;
   void load_instruments() override;
+  void tracks_done() override;
+  // The samples loaded beside the machine, those the song selects (`song`) or all, and then
+  // the synthesizer handed to the device.
+  void start_loader(const SongPresets* song);
   // The device's callback renders: it waits for no other thread.
   Synth::Threads synth_threads() const override { return Synth::Threads::kCallerOnly; }
   void message(uint64_t t_ns, const uint8_t* msg) override;
@@ -45,6 +49,7 @@ class DevicePlayer final : public Audio {
   bool shape_end(int16_t* out, int frames);
 
   std::thread loader_;                 // the SoundFont loading beside the machine
+  bool waiting_for_song_ = false;      // machine thread: the loading waits for the tracks
   std::atomic<Synth*> live_{nullptr};  // the device thread's view of synth_
   uint32_t dev_ = 0;
   std::string dev_error_;  // why the device asked for did not open

@@ -87,7 +87,8 @@ bool looks_like_soundfont(const std::string& path, std::string& err, bool* compr
   return true;
 }
 
-bool Synth::Group::load(const std::string& soundfont, bool as_selected, int polyphony) {
+bool Synth::Group::load(const std::string& soundfont, bool as_selected, bool defaults,
+                        int polyphony) {
   settings = new_fluid_settings();
   fluid_settings_setint(settings, "synth.dynamic-sample-loading", as_selected ? 1 : 0);
   fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
@@ -97,7 +98,9 @@ bool Synth::Group::load(const std::string& soundfont, bool as_selected, int poly
   fluid_settings_setint(settings, "synth.polyphony", polyphony);
   for (const MixSetting& m : kMix) fluid_settings_setnum(settings, m.name, m.value);
   synth = new_fluid_synth(settings);
-  return synth && fluid_synth_sfload(synth, soundfont.c_str(), 1) != FLUID_FAILED;
+  if (!synth) return false;
+  font = fluid_synth_sfload(synth, soundfont.c_str(), defaults ? 1 : 0);
+  return font != FLUID_FAILED;
 }
 
 void Synth::Group::render(int frames) {
@@ -117,25 +120,47 @@ std::unique_ptr<Synth> Synth::create(const std::string& soundfont, std::string& 
   bool compressed = false;
   if (!looks_like_soundfont(soundfont, err, &compressed)) return nullptr;
   load_team(compressed ? kGroups : 1);
-  // Off the real-time thread the samples load as the song's programs select them (its dozen
-  // instruments, not FluidR3's 141 MB; FluidSynth's cache keeps one copy for all groups). The
-  // device's thread must not read the file nor decode: there, and for compressed samples,
-  // everything loads at once.
-  const bool as_selected = threads == Threads::kHelpers && !compressed;
+  // The samples load as the song's programs select them (its dozen instruments, not FluidR3's
+  // 141 MB; FluidSynth's cache keeps one copy for all groups), compressed ones all at once,
+  // where decoding them shares the work. The device's thread must not read the file nor
+  // decode: its synthesizer loads them in preload(), before it renders.
+  const bool alone = threads == Threads::kCallerOnly;
+  const bool as_selected = alone || !compressed;
   std::unique_ptr<Synth> s(new Synth);
-  const int groups = threads == Threads::kHelpers ? kGroups : 1;
+  const int groups = alone ? 1 : kGroups;
   s->groups_.resize(size_t(groups));
   s->next_ = s->groups_.size();
   // One after the other: the groups share FluidSynth's cache of the file's samples, which
   // loads side by side corrupt.
   for (Group& g : s->groups_)
-    if (!g.load(soundfont, as_selected, kVoices * kGroups / groups)) {
+    if (!g.load(soundfont, as_selected, !alone, kVoices * kGroups / groups)) {
       err = "cannot load the SoundFont " + soundfont;
       return nullptr;
     }
   if (threads == Threads::kHelpers)
     for (int h = 1; h < kGroups; ++h) s->helpers_.emplace_back([p = s.get()] { p->serve(); });
   return s;
+}
+
+void Synth::preload(const SongPresets* song) {
+  Group& g = groups_[0];
+  if (!song) {
+    // FluidSynth keeps a preset's samples loaded while it is pinned.
+    if (fluid_sfont_t* f = fluid_synth_get_sfont_by_id(g.synth, g.font)) {
+      fluid_sfont_iteration_start(f);
+      while (fluid_preset_t* p = fluid_sfont_iteration_next(f))
+        fluid_synth_pin_preset(g.synth, g.font, fluid_preset_get_banknum(p),
+                               fluid_preset_get_num(p));
+    }
+    fluid_synth_program_reset(g.synth);
+    return;
+  }
+  // A preset the font lacks is not pinned; FluidSynth then selects another at the change.
+  for (const SongPresets::Preset& p : song->presets())
+    fluid_synth_pin_preset(g.synth, g.font, p.bank, p.program);
+  for (int chan : song->default_channels())
+    fluid_synth_program_select(g.synth, chan, g.font,
+                               chan == SongPresets::kDrumChannel ? SongPresets::kDrumBank : 0, 0);
 }
 
 Synth::~Synth() {

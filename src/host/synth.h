@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/dcblock.h"
+#include "host/songpresets.h"
 
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
@@ -43,12 +44,17 @@ class Synth {
 
   // Who renders: the groups on helper threads beside the caller, or the caller alone, a
   // real-time thread that must not wait for threads which may get no core, nor for the file.
-  // That one has every sample loaded at the start, in one synthesizer with the groups' voices
-  // (four would cost it three more loads and effects for nothing).
+  // That one is one synthesizer with the groups' voices (four would cost it three more
+  // loads and effects for nothing), and holds no samples until preload().
   enum class Threads { kHelpers, kCallerOnly };
   // nullptr with `err` set when the SoundFont cannot be loaded.
   static std::unique_ptr<Synth> create(const std::string& soundfont, std::string& err,
                                        Threads threads = Threads::kHelpers);
+  // The caller alone, before its first render: loads the samples of the song's presets and
+  // gives its default channels their preset, so that the song's program changes find their
+  // samples there; with no song, every sample and every channel's default. A preset the
+  // song did not say it selects is loaded when selected, on the rendering thread.
+  void preload(const SongPresets* song);
   ~Synth();
   Synth(const Synth&) = delete;
   Synth& operator=(const Synth&) = delete;
@@ -62,8 +68,9 @@ class Synth {
   struct Group {
     _fluid_hashtable_t* settings = nullptr;
     _fluid_synth_t* synth = nullptr;
+    int font = -1;
     std::vector<float> left, right;
-    bool load(const std::string& soundfont, bool as_selected, int polyphony);
+    bool load(const std::string& soundfont, bool as_selected, bool defaults, int polyphony);
     void render(int frames);
   };
   Synth() = default;

@@ -20,7 +20,7 @@ void HostSinks::error_text(std::string_view s) {
 struct Computer::Wiring : MidiSink {
   explicit Wiring(HostSinks& s) : sinks(s) {}
   void midi_call(uint64_t t_ns, const Regs& r) override {
-    sinks.midi(t_ns, MidiCall{r.ax, r.bx, r.cx, r.dx});
+    sinks.midi(t_ns, MidiCall{r.ax, r.bx, r.cx, r.dx, static_cast<const uint8_t*>(r.ptr)});
   }
   HostSinks& sinks;
 };

@@ -19,6 +19,7 @@ enum MidiFn : uint16_t {
 struct MidiCall {
   uint16_t function = 0;
   uint16_t bx = 0, cx = 0, dx = 0;
+  const uint8_t* data = nullptr;  // kMidiLoadTrack: the track's bytes, during the call only
 };
 
 }  // namespace pc

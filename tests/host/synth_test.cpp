@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -16,10 +17,12 @@ namespace {
 const char* kSmallFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 std::unique_ptr<host::Synth> small_synth(
-    host::Synth::Threads threads = host::Synth::Threads::kHelpers) {
+    host::Synth::Threads threads = host::Synth::Threads::kHelpers,
+    const host::SongPresets* song = nullptr) {
   std::string err;
   auto s = host::Synth::create(kSmallFont, err, threads);
   EXPECT_TRUE(s) << err;
+  if (s && threads == host::Synth::Threads::kCallerOnly) s->preload(song);
   return s;
 }
 
@@ -100,6 +103,37 @@ TEST(Synth, SameSamplesInAnyBlockSizesWithOrWithoutHelpers) {
   std::vector<int16_t> diff(ref.size());
   for (size_t i = 0; i < ref.size(); ++i) diff[i] = int16_t(alone[i] - ref[i]);
   EXPECT_LT(power(diff), power(ref) * 1e-5);  // 50 dB below
+}
+
+// The caller alone with only the song's presets loaded sounds as with every sample, and
+// reads no more of the file once they are: the song's program changes, and the piano of a
+// channel that plays before any.
+TEST(Synth, TheSongsPresetsAloneSoundAsEverySampleDoes) {
+  using T = host::Synth::Threads;
+  const std::vector<uint8_t> track = {0x00, 0x93, 60, 90,   0x10, 0xC2, 24,
+                                      0x00, 0xC9, 0,  0x00, 0xFF, 0x2F, 0x00};
+  host::SongPresets song;
+  song.add_track(track.data(), track.size());
+  const TempDir d;
+  const std::string copy = d.file("font.sf2");
+  std::ofstream(copy, std::ios::binary) << read_file(kSmallFont);
+  std::string err;
+  auto some = host::Synth::create(copy, err, T::kCallerOnly);
+  ASSERT_TRUE(some) << err;
+  some->preload(&song);
+  ASSERT_EQ(std::remove(copy.c_str()), 0);
+  auto all = small_synth(T::kCallerOnly);
+  ASSERT_TRUE(all);
+  for (host::Synth* s : {all.get(), some.get()}) {
+    s->message(0x93, 64, 90);  // the default piano
+    s->message(0xC2, 24, 0);
+    s->message(0x92, 67, 90);
+    s->message(0xC9, 0, 0);
+    s->message(0x99, 38, 110);  // a snare
+  }
+  const std::vector<int16_t> ref = phrase(*all, 2, 512);
+  ASSERT_GT(power(ref), 1e6);
+  EXPECT_EQ(phrase(*some, 2, 512), ref);
 }
 
 // The header decides how a SoundFont loads: compressed samples (version 3) all at once.
