@@ -101,6 +101,10 @@ void vwrite_columns(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t 
                     uint32_t height) {
   machine().vwrite_columns(off, stride, src, width, height);
 }
+void vwrite_planes(uint16_t off, uint16_t stride, const uint32_t* src, uint32_t width,
+                   uint32_t height, const uint8_t* masks, int passes) {
+  machine().vwrite_planes(off, stride, src, width, height, masks, passes);
+}
 void detail::vwrite_rows_slow(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
                               uint32_t height) {
   machine().vwrite_rows_then_grant(off, stride, src, width, height);

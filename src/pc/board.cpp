@@ -1,6 +1,7 @@
 #include "pc/board.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 namespace pc {
@@ -186,6 +187,130 @@ void Board::vwrite_columns(uint16_t off, uint16_t stride, const uint8_t* src, ui
         }
         if (k) column(col, 0, k);
       });
+}
+
+template <class Flush>
+void Board::port_in_run(uint16_t port, uint8_t v, Flush&& flush) {
+  if (sched_.port_free() && !on_port_write) {
+    // What out8 does when its check point finds nothing due.
+    sched_.charge_port();
+    ++activity_;
+    bus_.out(port, v, now_ns());
+    return;
+  }
+  flush();
+  out8(port, v);
+}
+
+void Board::put_plane_spans(uint16_t off, uint16_t stride, const uint32_t* src, uint32_t width,
+                            uint32_t height, const PlaneSpan* spans, int count) {
+  // Byte i of the column order is column i / height, row i % height. A span's columns in a
+  // row change only at the rows where it starts and ends, so the rows fall into a few bands
+  // with the same columns in each span, and a band's words go a rectangle at a time.
+  uint32_t rows[2 * 4 + 2] = {0, height};
+  int nrows = 2;
+  for (int j = 0; j < count; ++j) {
+    rows[nrows++] = uint32_t(spans[j].from % height);
+    rows[nrows++] = uint32_t(spans[j].to % height);
+  }
+  std::sort(rows, rows + nrows);
+  VgaMemory& mem = vga_.memory();
+  for (int b = 0; b + 1 < nrows; ++b) {
+    const uint32_t r0 = rows[b], r1 = rows[b + 1];
+    if (r0 == r1) continue;
+    uint32_t lo[4], hi[4], cols[2 * 4 + 2] = {0, width};
+    int ncols = 2;
+    for (int j = 0; j < count; ++j) {
+      // The first column whose row r0 is in the span, and the first past it.
+      const auto first = [&](uint64_t i) {
+        return std::min<uint64_t>(i / height + (r0 < i % height), width);
+      };
+      cols[ncols++] = lo[j] = uint32_t(first(spans[j].from));
+      cols[ncols++] = hi[j] = uint32_t(first(spans[j].to));
+    }
+    std::sort(cols, cols + ncols);
+    for (int c = 0; c + 1 < ncols; ++c) {
+      const uint32_t c0 = cols[c], c1 = cols[c + 1];
+      if (c0 == c1) continue;
+      uint32_t planes = 0;
+      for (int j = 0; j < count; ++j)
+        if (lo[j] <= c0 && c0 < hi[j]) planes |= spans[j].planes;
+      if (!planes) continue;
+      if (c0 == 0 && c1 == width && stride == width) {  // whole rows, one after another
+        mem.put_planes(uint16_t(off + r0 * stride), src + r0 * width, (r1 - r0) * width, planes);
+        continue;
+      }
+      for (uint32_t r = r0; r < r1; ++r)
+        mem.put_planes(uint16_t(off + r * stride + c0), src + r * width + c0, c1 - c0, planes);
+    }
+  }
+}
+
+void Board::vwrite_planes(uint16_t off, uint16_t stride, const uint32_t* src, uint32_t width,
+                          uint32_t height, const uint8_t* masks, int passes) {
+  settle();
+  const uint64_t n = uint64_t(width) * height;
+  auto at = [&](uint64_t i) {
+    return uint16_t(off + uint32_t(i / height) + uint32_t(i % height) * stride);
+  };
+  auto byte = [&](uint8_t mask, uint64_t i) {
+    const uint32_t w = src[(i % height) * width + i / height];
+    return uint8_t(w >> (mask & 0x0F ? 8 * std::countr_zero(unsigned(mask & 0x0F)) : 0));
+  };
+  uint8_t seen = 0;
+  bool merge = stride >= width && uint64_t(stride) * height <= 65536;
+  for (int p = 0; p < passes; ++p) {
+    merge = merge && !(masks[p] & seen & 0x0F);
+    seen |= masks[p];
+  }
+  if (!merge) {
+    // Some address or plane comes twice: only the order itself gives the right bytes.
+    std::vector<uint8_t> bytes(n);
+    for (int p = 0; p < passes; ++p) {
+      out8(0x3C4, 2);
+      out8(0x3C5, masks[p]);
+      for (uint32_t r = 0; r < height; ++r)
+        for (uint32_t b = 0; b < width; ++b) bytes[r * width + b] = byte(masks[p], b * height + r);
+      vwrite_columns(off, stride, bytes.data(), width, height);
+    }
+    return;
+  }
+  // Each pass's bytes charged since the last check point, not in memory yet: at most one span
+  // a pass with planes of its own.
+  PlaneSpan spans[4];
+  int count = 0;
+  auto flush = [&] {
+    if (count) put_plane_spans(off, stride, src, width, height, spans, count);
+    count = 0;
+  };
+  for (int p = 0; p < passes; ++p) {
+    const uint8_t mask = masks[p];
+    port_in_run(0x3C4, 2, flush);
+    port_in_run(0x3C5, mask, flush);
+    const uint32_t planes = VgaMemory::expand4(mask & 0x0F);
+    for (uint64_t i = 0; i < n;) {
+      uint32_t now_planes = 0;
+      if (!vga_.memory().plain_planes(now_planes) || now_planes != planes) {
+        // Something at a check point changed the write path: the rest of the pass as it is.
+        flush();
+        for (; i < n; ++i) vwrite(at(i), byte(mask, i));
+        break;
+      }
+      const uint32_t k = sched_.mem_runs_free(uint32_t(std::min<uint64_t>(n - i, UINT32_MAX)), 1);
+      if (k == 0) {
+        flush();
+        vwrite(at(i), byte(mask, i));
+        ++i;
+        continue;
+      }
+      sched_.charge_mem_bytes(k);
+      flip_.drawn(k);
+      if (count == 4) flush();
+      if (planes) spans[count++] = {planes, i, i + k};
+      i += k;
+    }
+  }
+  flush();
 }
 
 void Board::vwrite_rows(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,

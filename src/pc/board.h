@@ -91,6 +91,14 @@ class Board : private Scheduler::Sink {
   // no more host time than one drawn by rows.
   void vwrite_columns(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
                       uint32_t height);
+  // Passes p = 0 .. passes - 1 in turn, each the map mask set to masks[p] (sequencer index
+  // 2 through ports 3C4h and 3C5h) and then a vwrite_columns of width x height bytes from off
+  // by stride, the byte of column b, row r being the byte of the lowest plane of masks[p]
+  // (plane 0 for none) in src[r * width + b]. With disjoint masks, and the bytes of each pass
+  // the same in all of its planes, whatever all passes write between the same two check
+  // points goes in one store a word.
+  void vwrite_planes(uint16_t off, uint16_t stride, const uint32_t* src, uint32_t width,
+                     uint32_t height, const uint8_t* masks, int passes);
   // Rows 0 to height - 1, one after another, row r at off + r * stride, ... + width - 1 from
   // src[r * width ...]: the same as a vwrite_run of each row in turn, one call for them all.
   void vwrite_rows(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
@@ -201,6 +209,18 @@ class Board : private Scheduler::Sink {
   // go before the next check point and are charged here.
   template <class One, class Bulk>
   void in_runs(uint64_t n, uint32_t cost, One one, Bulk bulk);
+  // A port write inside a run whose bytes are not all in memory yet: when nothing comes due
+  // at it, only its cost and the device; else `flush` first, and a check point.
+  template <class Flush>
+  void port_in_run(uint16_t port, uint8_t v, Flush&& flush);
+  // The words of vwrite_planes that each span of the column order [from, to) gives its
+  // planes, all spans in one go.
+  struct PlaneSpan {
+    uint32_t planes;
+    uint64_t from, to;
+  };
+  void put_plane_spans(uint16_t off, uint16_t stride, const uint32_t* src, uint32_t width,
+                       uint32_t height, const PlaneSpan* spans, int count);
   void settle_video_writes();
   void grant_video_writes();
   uint64_t unsettled_bytes() const;

@@ -127,6 +127,13 @@ void vwrite_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t 
 // column b from src[r * width + b]: a vwrite_strided of each column, made faster.
 void vwrite_columns(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t width,
                     uint32_t height);
+// Passes p = 0 .. passes - 1 in turn, each the map mask set to masks[p] and then a
+// vwrite_columns whose byte at column b, row r is the byte of the lowest plane of masks[p]
+// (plane 0 for none) in src[r * width + b]. With disjoint masks and each pass's bytes the same
+// in all its planes, the passes' bytes go together, a word a store, wherever no check point
+// comes between them.
+void vwrite_planes(uint16_t off, uint16_t stride, const uint32_t* src, uint32_t width,
+                   uint32_t height, const uint8_t* masks, int passes);
 // Rows r = 0 .. height - 1 in turn, row r at off + r * stride from src[r * width ...]: a
 // vwrite_run of each row. A few bytes that all go before the next check point take the
 // inline path with one test for them all; the rest go to the machine, a call for all rows.

@@ -40,6 +40,8 @@ class Scheduler {
     return now_ >= limit_;
   }
   void charge_port() { now_ += port_ns_; }
+  // True when a port access now would find nothing due.
+  bool port_free() const { return now_ + port_ns_ < limit_; }
   // How many of `n` runs of `per` video-memory bytes each can be charged before a check
   // point comes due; and the charge of `n` bytes.
   uint32_t mem_runs_free(uint32_t n, uint32_t per) const {

@@ -148,6 +148,24 @@ void VgaMemory::fill_run(uint16_t off, uint8_t v, uint32_t n) {
   }
 }
 
+void VgaMemory::put_planes(uint16_t off, const uint32_t* src, uint32_t n, uint32_t planes) {
+  uint32_t* const mem = mem_.data();
+  while (n) {
+    const uint32_t k = std::min(n, 65536u - off);
+    uint32_t* __restrict to = mem + off;
+    const uint32_t* __restrict from = src;
+    if (planes == 0xFFFFFFFF) {
+      std::memcpy(to, from, 4 * size_t(k));
+    } else {
+      const u32x4 take = splat(planes);
+      uint32_t i = 0;
+      for (; i + 4 <= k; i += 4) store(to + i, (load(from + i) & take) | (load(to + i) & ~take));
+      for (; i < k; ++i) to[i] = (from[i] & planes) | (to[i] & ~planes);
+    }
+    off = uint16_t(off + k), src += k, n -= k;
+  }
+}
+
 void VgaMemory::set_plane_byte(int plane, uint16_t off, uint8_t v) {
   const uint32_t m = 0xFFu << (8 * plane);
   mem_[off] = (mem_[off] & ~m) | (uint32_t(v) << (8 * plane));

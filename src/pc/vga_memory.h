@@ -80,6 +80,17 @@ class VgaMemory {
     for (; n; --n) write(dst++, read(src++));
   }
 
+  // Words merged into the `n` words from off on (wrapping within the window): each takes the
+  // bytes of `planes` (a byte per plane) from src and keeps the others, as byte writes to
+  // those planes with every bit let through would leave it. The registers play no part.
+  void put_planes(uint16_t off, const uint32_t* src, uint32_t n, uint32_t planes);
+  // True when writes are unchained with every bit let through, so that put_planes with the
+  // map mask (a byte per plane, into `planes`) is what they do.
+  bool plain_planes(uint32_t& planes) const {
+    planes = plane_mask_;
+    return !chain4_ && bit_mask_ == 0xFFFFFFFF;
+  }
+
   // What a byte write needs when the bit mask lets all of it through, so no latch takes
   // part: the planes, the map mask (a byte per plane) and chain-4. False otherwise.
   bool latch_free(uint32_t*& words, uint32_t& planes, bool& chain4) {

@@ -5,7 +5,6 @@
 #include "machine/restart.h"
 #include "pc/pc.h"
 #include "scenes/voxel/voxrender.h"
-#include "video/xgraf.h"
 
 namespace vq {
 
@@ -21,33 +20,44 @@ uint16_t to16(float v) {
 }
 
 constexpr int kColumns = 80, kRows = 240;
-// Every pass's plane of the frame, down the columns.
-uint8_t planes[4][kColumns * kRows];
-VQ_RESTARTS(planes);
+// The frame as video words: byte q of word r * 80 + b is what plane q gets at row r, byte
+// column b.
+uint32_t words[kColumns * kRows];
+VQ_RESTARTS(words);
 
+using u8x16 = uint8_t __attribute__((vector_size(16)));
 using u16x8 = uint16_t __attribute__((vector_size(16)));
 
 // The samples of all passes, row by row: at each step along a row the passes' samples are
 // neighbours in the page, so the walk reads the page nearly in order. Pass p starts at
-// (u0[p], v0[p]); its row r, column b goes to out[p * 19200 + r * 80 + b]. The counts are
-// 8.8 and wrap at 16 bits as the page index does: eight page indices at once, lane l the
-// sample of pass l % kPasses in column l / kPasses of the step.
+// (u0[p], v0[p]). The counts are 8.8 and wrap at 16 bits as the page index does: eight page
+// indices at once, lane l the sample of pass l % kPasses in column l / kPasses of the step,
+// which with four passes is byte l of the step's two words, and with two is the pair of
+// planes 2 (l % 2), 2 (l % 2) + 1 of word l / 2.
 template <int kPasses>
 void sample(const uint8_t* __restrict page, const uint16_t (&u0)[4], const uint16_t (&v0)[4],
-            uint16_t plx, uint16_t ply, uint16_t plx4, uint16_t ply4, uint8_t* __restrict out) {
-  constexpr int plane = kColumns * kRows, across = 8 / kPasses;
+            uint16_t plx, uint16_t ply, uint16_t plx4, uint16_t ply4, uint32_t* __restrict out) {
+  constexpr int across = 8 / kPasses;
   u16x8 ur, vr;
   for (int l = 0; l < 8; ++l) {
     ur[l] = uint16_t(u0[l % kPasses] + (l / kPasses) * plx4);
     vr[l] = uint16_t(v0[l % kPasses] + (l / kPasses) * ply4);
   }
   const u16x8 du = u16x8{} + uint16_t(across * plx4), dv = u16x8{} + uint16_t(across * ply4);
-  for (int row = 0; row < kRows; ++row, out += kColumns) {
+  uint8_t* at_byte = reinterpret_cast<uint8_t*>(out);
+  for (int row = 0; row < kRows; ++row) {
     u16x8 u = ur, v = vr;
     for (int b = 0; b < kColumns; b += across, u += du, v += dv) {
       const u16x8 at = (v & 0xFF00) | (u >> 8);
+      if constexpr (kPasses == 4) {
 #pragma GCC unroll 8
-      for (int l = 0; l < 8; ++l) out[l % kPasses * plane + l / kPasses + b] = page[at[l]];
+        for (int l = 0; l < 8; ++l) at_byte[l] = page[at[l]];
+        at_byte += 8;
+      } else {
+#pragma GCC unroll 8
+        for (int l = 0; l < 8; ++l) at_byte[2 * l] = at_byte[2 * l + 1] = page[at[l]];
+        at_byte += 16;
+      }
     }
     ur -= ply;
     vr += plx;
@@ -71,15 +81,15 @@ void visvox(const uint8_t* page, float camv, uint16_t screenseg, int step) {
     x0 = uint16_t(x0 + step * plx);
     y0 = uint16_t(y0 + step * ply);
   }
-  // All of the samples first, then each pass's plane as it went, down the columns (80 of 240
-  // bytes); the Map Mask changes at most four times.
-  if (step == 1)
-    sample<4>(page, u0, v0, plx, ply, plx4, ply4, planes[0]);
-  else
-    sample<2>(page, u0, v0, plx, ply, plx4, ply4, planes[0]);
-  for (int plan = 0, pass = 0; plan < 4; plan += step, ++pass) {
-    mapmask(uint8_t((2 * step - 1) << plan));
-    pc::vwrite_columns(base, kColumns, planes[pass], kColumns, kRows);
+  // All of the samples first, then the passes, each a plane (or a pair) down the columns,
+  // so that the Map Mask changes at most four times.
+  static constexpr uint8_t one[4] = {1, 2, 4, 8}, pairs[2] = {3, 12};
+  if (step == 1) {
+    sample<4>(page, u0, v0, plx, ply, plx4, ply4, words);
+    pc::vwrite_planes(base, kColumns, words, kColumns, kRows, one, 4);
+  } else {
+    sample<2>(page, u0, v0, plx, ply, plx4, ply4, words);
+    pc::vwrite_planes(base, kColumns, words, kColumns, kRows, pairs, 2);
   }
 }
 
