@@ -77,7 +77,7 @@ void BM_SynthesizeWholeSong(benchmark::State& state) {
       host::Audio& a;
       explicit ToAudio(host::Audio& audio) : a(audio) {}
       void midi_call(uint64_t t, const pc::Regs& r) override {
-        a.midi_call(t, pc::MidiCall{r.ax, r.bx, r.cx, r.dx});
+        a.midi_call(t, pc::MidiCall{r.ax, r.bx, r.cx, r.dx, static_cast<const uint8_t*>(r.ptr)});
       }
     } to_audio(*audio);
     m.midi = &to_audio;
@@ -95,9 +95,12 @@ BENCHMARK(BM_SynthesizeWholeSong)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The audio device's view: the whole song rendered in callbacks of 512 frames (11.6 ms),
 // each split at its events; the slowest callback against the time it has. A callback's time
-// includes its events' (a program change loads the samples its instrument needs).
+// includes its events' (a program change loads the samples its instrument needs, unless they
+// were loaded before the song, as the device's synthesizer has them).
 struct CallbackTimer : pc::MidiSink {
   std::unique_ptr<host::Synth> synth;
+  bool preloaded = true;
+  host::SongPresets song, nothing;
   host::MidiReader reader;
   uint64_t frames = 0, callbacks = 0;
   double total = 0, slowest = 0, events = 0;  // events: of the callback under way
@@ -118,6 +121,9 @@ struct CallbackTimer : pc::MidiSink {
     }
   }
   void midi_call(uint64_t t, const pc::Regs& r) override {
+    if (r.ax == pc::kMidiLoadTrack)
+      song.add_track(static_cast<const uint8_t*>(r.ptr), size_t(r.bx) << 16 | r.dx);
+    if (r.ax == pc::kMidiTracksDone) synth->preload(preloaded ? &song : &nothing);
     if (r.ax != pc::kMidiByte || !reader.feed(uint8_t(r.cx))) return;
     render_to(t * host::kSampleRate / 1000000000ull);
     const auto t0 = std::chrono::steady_clock::now();
@@ -130,6 +136,7 @@ void BM_DeviceCallbackLoad(benchmark::State& state) {
   for (auto _ : state) {
     QuietMachine m;
     CallbackTimer ct;
+    ct.preloaded = state.range(0) == 0;
     std::string err;
     ct.synth =
         host::Synth::create(host::find_soundfont(""), err, host::Synth::Threads::kCallerOnly);
@@ -146,17 +153,41 @@ void BM_DeviceCallbackLoad(benchmark::State& state) {
     pc::attach(nullptr);
   }
 }
-BENCHMARK(BM_DeviceCallbackLoad)->Iterations(1)->Unit(benchmark::kSecond);
+// Arg 0: the song's presets loaded before it plays; arg 1: each loaded at its program change.
+BENCHMARK(BM_DeviceCallbackLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// What the song's tracks select, as the driver is handed them.
+host::SongPresets song_presets() {
+  struct Tracks : pc::MidiSink {
+    host::SongPresets song;
+    void midi_call(uint64_t, const pc::Regs& r) override {
+      if (r.ax == pc::kMidiLoadTrack)
+        song.add_track(static_cast<const uint8_t*>(r.ptr), size_t(r.bx) << 16 | r.dx);
+    }
+  } tracks;
+  QuietMachine m;
+  m.midi = &tracks;
+  pc::attach(&m);
+  vq::program_reset();
+  vq::timer_construct();
+  vq::guson = 1;
+  vq::smidistart();
+  vq::smidireset();
+  vq::timer_destroy();
+  pc::attach(nullptr);
+  return tracks.song;
+}
 
 // The synthesizer's start: the default SoundFont into the four groups, as the WAV and a
 // recording load it (arg 0: the samples as programs select them) and as the audio device
-// does (arg 1: every sample at once, one synthesizer); wall and CPU time (the process's:
-// FluidSynth's own threads count) and the memory it takes (once: what it frees stays with the
-// process).
+// does (arg 1: one synthesizer, the samples of the song's presets loaded before it plays);
+// wall and CPU time (the process's: FluidSynth's own threads count) and the memory it takes
+// (once: what it frees stays with the process).
 void BM_SynthStart(benchmark::State& state) {
   const auto threads =
       state.range(0) ? host::Synth::Threads::kCallerOnly : host::Synth::Threads::kHelpers;
   const std::string font = host::find_soundfont("");
+  const host::SongPresets song = song_presets();
   double cpu = 0, wall = 0, mb = 0;
   for (auto _ : state) {
     const auto rss_kb = [] {
@@ -177,6 +208,7 @@ void BM_SynthStart(benchmark::State& state) {
       state.SkipWithError(err.c_str());
       return;
     }
+    if (state.range(0)) synth->preload(&song);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     cpu += cpu_seconds() - c0;
     mb += double(rss_kb() - kb0) / 1024;
