@@ -97,8 +97,10 @@ void Runner::power_on() {
     if (closed_) computer_->request_end();
   }
   schedule_keys(*computer_, o_.keys);
+  // A run on its way is the one a fresh --start runs: the viewer's keys wait for its arrival.
+  computer_->drop_keys(!started_);
   stage_.machine(computer_.get());
-  scene_ = -1;
+  scene_ = furthest_ = -1;
   if (target_ && !arriving_) {  // --start (a seek has said where it goes)
     stage_.seeking(target_->label());
     arriving_ = true;
@@ -256,18 +258,40 @@ void Runner::retrace() {
 
 void Runner::scene(std::string_view name, bool begin) {
   const int i = scene_index(name);
+  // Kept before the host hears of the scene: a run taken back here says it again.
+  if (begin && keepable(i)) {
+    if (const std::optional<ShowPlace> to = stage_.keep(i, song_or_zero())) aim(*to);
+  }
   stage_.scene(std::string(name), begin);
   if (begin) {
     scene_ = i;
+    furthest_ = std::max(furthest_, i);
     if (!started_ && !restart_ && target_ && target_->scene == i) go();
   } else if (o_.quit_after && o_.quit_after->scene >= 0 && o_.quit_after->scene == i) {
     computer_->request_end();
   }
 }
 
+bool Runner::keepable(int scene) const {
+  // Whatever the runner holds for the whole run (shots taken, statistics, the progress bar,
+  // the trace's machine) would go back with a kept run.
+  return !started_ && !restart_ && scene > furthest_ && host_status_ == 0 && o_.shots.empty() &&
+         !o_.stats && !progress_ && (traced_ || o_.trace.empty());
+}
+
+void Runner::aim(const ShowPlace& to) {
+  target_ = to;
+  sought_ = true;
+  heading_ = to.scene;
+  started_ = false;
+  restart_ = false;
+  arriving_ = true;
+}
+
 void Runner::go() {
   pc::Computer& c = *computer_;
   started_ = true;
+  c.drop_keys(false);
   heading_ = -1;
   if (setup_.real) {
     setup_.real->start_at(c.now_ns());
@@ -296,8 +320,10 @@ void Runner::seek(const Request& r) {
   arriving_ = true;
   stage_.seeking(to ? to->label() : "replay");
   // This machine ends at once and out of sight: its exit path on the virtual clock, unheard.
+  if (pc::Computer* c = computer_.get()) stage_.mute(c->now_ns());
+  if (to) stage_.take_back(*to);
   if (pc::Computer* c = computer_.get()) {
-    stage_.mute(c->now_ns());
+    c->drop_keys(true);
     c->set_time_source(virtual_);
     c->request_end();
   }

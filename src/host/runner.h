@@ -73,6 +73,17 @@ class Stage {
   // The program has ended at machine time `t_ns` (`natural`: it came to its end): the
   // host's outputs are finished; 2 when one could not be written (said), else 0.
   virtual int finish(uint64_t /*t_ns*/, bool /*natural*/) { return 0; }
+  // A run on its way that is still the virtual clock's from power-on (unseen, no key of the
+  // host's taken) is, at each scene's first begin, where every fresh run is: the host may keep
+  // the whole run there, `song_seconds` in (0 before the song clock starts). Returns where a
+  // later seek took the run back here to go, else nothing.
+  virtual std::optional<ShowPlace> keep(int /*scene*/, double /*song_seconds*/) {
+    return std::nullopt;
+  }
+  // A seek to `to` is about to power on a machine afresh: a host that kept a run on its way
+  // may take the run back to a scene's begin kept before `to` instead; then this does not
+  // return, and that run's keep() returns `to`.
+  virtual void take_back(const ShowPlace& /*to*/) {}
   // After a run the program ended itself: the screen it left, which stays shown.
   virtual void end_screen(const pc::Picture&) {}
   // Then, with the run's exit status: a request to go on with, or nothing to end the run.
@@ -121,6 +132,9 @@ class Runner {
   // The chosen clock goes on from here.
   void go();
   void seek(const Request& r);
+  // The run on its way goes to `to` instead.
+  void aim(const ShowPlace& to);
+  bool keepable(int scene) const;
   int finish(const pc::Computer::Result& r);
   double song_or_zero() const;
 
@@ -144,6 +158,7 @@ class Runner {
   bool restart_ = false;             // this machine ends for a seek
   int heading_ = -1;                 // the scene a step goes to, until it is reached
   int scene_ = -1;                   // the scene begun last
+  int furthest_ = -1;                // the furthest scene begun on this machine
   bool traced_ = false;              // the trace's machine has run
   int trace_error_ = 0;              // the first machine's trace could not be finished (errno)
   int host_status_ = 0;

@@ -60,7 +60,7 @@ Computer::Result Computer::run(Program program, const std::vector<std::string>& 
 }
 
 void Computer::post_key(uint8_t byte) {
-  m_->post_key(byte);
+  if (!drop_keys_) m_->post_key(byte);
 }
 
 void Computer::set_time_source(TimeSource& t) {

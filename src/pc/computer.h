@@ -80,8 +80,10 @@ class Computer {
   Result run(Program program, const std::vector<std::string>& args);
 
   // --- steering (machine thread) ------------------------------------------------------
-  // A key byte (set 1), typed now.
+  // A key byte (set 1), typed now; none while dropped.
   void post_key(uint8_t byte);
+  // From now on post_key() drops its bytes (`drop`) or types them again.
+  void drop_keys(bool drop) { drop_keys_ = drop; }
   // Machine time comes from `t` from now on (the virtual clock up to a start, then the real
   // one). `t` must outlive the computer.
   void set_time_source(TimeSource& t);
@@ -115,6 +117,7 @@ class Computer {
   struct Wiring;
   std::unique_ptr<Wiring> wiring_;
   std::unique_ptr<Machine> m_;
+  bool drop_keys_ = false;
 };
 
 }  // namespace pc

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "host/keymap.h"
 #include "host/png.h"
 #include "main/program.h"
 #include "support/fixture.h"
@@ -42,6 +43,11 @@ struct Watch : host::Stage {
   host::Indexed kept;
   std::function<std::optional<Request>(const At&)> ask;
   std::vector<std::optional<Request>> after_end;
+  std::vector<uint8_t> typed;  // typed at every retrace while a run is on its way
+  // Where a later seek takes the run back to when the run is kept at the scene of this index
+  // (and the machine powered on this many-th), as if a host had kept it there.
+  int take_back_machine = 0, take_back_at = -1;
+  std::optional<host::ShowPlace> take_back_to;
 
   std::vector<Shown> shown;
   std::vector<std::vector<Shown>> by_machine;  // the same, a list for each machine
@@ -50,6 +56,7 @@ struct Watch : host::Stage {
   std::vector<std::tuple<std::string, bool, At>> scenes;
   std::vector<std::string> said;
   std::vector<int> ends;
+  std::vector<std::pair<int, int>> keeps;  // (machine, scene) of each run kept on its way
   // The MIDI driver's calls since the last seek began: what the synthesizer sets up and plays.
   std::vector<std::tuple<uint64_t, uint16_t, uint16_t>> heard;
   int machines = 0;
@@ -76,7 +83,16 @@ struct Watch : host::Stage {
   }
   void text(std::string_view) override {}
   void say(const std::string& line) override { said.push_back(line); }
-  std::optional<Request> retrace(pc::Computer&) override { return ask ? ask(now()) : std::nullopt; }
+  std::optional<Request> retrace(pc::Computer& m) override {
+    if (!seeks.empty() && seeks.back() != "-")
+      for (uint8_t b : typed) m.post_key(b);
+    return ask ? ask(now()) : std::nullopt;
+  }
+  std::optional<host::ShowPlace> keep(int scene, double) override {
+    keeps.push_back({machines, scene});
+    if (machines != take_back_machine || scene != take_back_at) return std::nullopt;
+    return take_back_to;
+  }
   void scene(const std::string& name, bool begin) override {
     scenes.push_back({name, begin, now()});
   }
@@ -346,6 +362,24 @@ void ask(Watch& w, const std::vector<Ask>& asks) {
   };
 }
 
+// `w` arrived where a fresh run with `fresh` does: at the same moment, picture for picture,
+// with the same set-up and notes of the song (none of a machine it ended).
+void expect_lands_as_fresh(const Watch& w, const std::vector<std::string>& fresh_args,
+                           const char* quit) {
+  Watch fresh;
+  std::vector<std::string> args = fresh_args;
+  args.insert(args.end(), {"-GUS", "--quit-after", quit});
+  run(args, fresh);
+  const At arrived = w.begins.empty() ? At{} : w.begins.back();
+  const At began = fresh.begins.empty() ? At{} : fresh.begins.back();
+  EXPECT_EQ(arrived, began);
+  const std::vector<Shown> a = w.from(arrived, 600), b = fresh.from(began, 600);
+  ASSERT_EQ(a.size(), 600u);
+  EXPECT_TRUE(a == b);
+  EXPECT_FALSE(fresh.heard.empty());
+  EXPECT_TRUE(w.heard == fresh.heard) << w.heard.size() << " calls, not " << fresh.heard.size();
+}
+
 // A seek goes on where a fresh run started there does, picture for picture on the virtual
 // clock; a step goes from the scene the run is in (before the first: the first), or the one
 // it is on its way to.
@@ -381,19 +415,90 @@ TEST(Runner, SeeksLandWhereAFreshStartDoes) {
     // Each seek silences the machine it leaves, where it was asked.
     EXPECT_EQ(w.mutes, int(std::count_if(c.seeks.begin(), c.seeks.end(),
                                          [](const std::string& s) { return s != "-"; })));
-    Watch fresh;
-    std::vector<std::string> args = c.fresh;
+    expect_lands_as_fresh(w, c.fresh, c.quit);
+  }
+}
+
+// The run a host kept on its way and took back for a later seek lands where a fresh --start
+// does; and a run on its way takes no key of the viewer's (the tree steers by the arrows). A
+// run is kept only where it is still the virtual clock's from power-on.
+TEST(Runner, ARunOnItsWayIsAFreshStartsAndMayBeKeptAndTakenBack) {
+  const std::vector<uint8_t> right = [] {
+    std::vector<uint8_t> b = host::set1_bytes(*host::scancode_named("Right"), true);
+    for (uint8_t x : host::set1_bytes(*host::scancode_named("Right"), false)) b.push_back(x);
+    return b;
+  }();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<Ask> asks;
+    std::vector<uint8_t> typed;
+    int take_back_at;  // the scene kept, then taken back to go to `to`
+    const char* to;
+    std::vector<std::string> fresh;  // the fresh run's options
+    const char* quit;
+    std::vector<std::pair<int, int>> keeps;
+  };
+  const Case cases[] = {
+      {"a seek typed on",
+       {},
+       {{1, 10000, "ifs"}},
+       right,
+       -1,
+       nullptr,
+       {"--start", "ifs"},
+       "211",
+       {{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}}},
+      {"a start typed on",
+       {"--start", "ifs"},
+       {},
+       right,
+       -1,
+       nullptr,
+       {"--start", "ifs"},
+       "211",
+       {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}},
+      {"taken back to a time",
+       {},
+       {{1, 5000, "surface"}},
+       {},
+       3,
+       "95.5",
+       {"--start", "95.5"},
+       "106",
+       {{2, 0}, {2, 1}, {2, 2}, {2, 3}}},
+      {"taken back to a scene",
+       {"--start", "surface"},
+       {},
+       {},
+       1,
+       "flamscrl",
+       {"--start", "flamscrl"},
+       "60",
+       {{1, 0}, {1, 1}, {1, 2}}},
+      {"a shot is the run's",
+       {"--start", "eye", "--shot", "1:/dev/null"},
+       {},
+       {},
+       -1,
+       nullptr,
+       {"--start", "eye"},
+       "32",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Watch w;
+    ask(w, c.asks);
+    w.typed = c.typed;
+    w.take_back_machine = c.asks.empty() ? 1 : 2;
+    w.take_back_at = c.take_back_at;
+    if (c.to) w.take_back_to = host::parse_place(c.to);
+    std::vector<std::string> args = c.args;
     args.insert(args.end(), {"-GUS", "--quit-after", c.quit});
-    run(args, fresh);
-    const At arrived = w.begins.empty() ? At{} : w.begins.back();
-    const At began = fresh.begins.empty() ? At{} : fresh.begins.back();
-    EXPECT_EQ(arrived, began);
-    const std::vector<Shown> a = w.from(arrived, 600), b = fresh.from(began, 600);
-    ASSERT_EQ(a.size(), 600u);
-    EXPECT_TRUE(a == b);
-    // The song's set-up and notes too, none of the ended machine's.
-    EXPECT_FALSE(fresh.heard.empty());
-    EXPECT_TRUE(w.heard == fresh.heard) << w.heard.size() << " calls, not " << fresh.heard.size();
+    EXPECT_EQ(run(args, w), 0);
+    EXPECT_EQ(w.keeps, c.keeps);
+    expect_lands_as_fresh(w, c.fresh, c.quit);
   }
 }
 
