@@ -21,6 +21,8 @@ class VqAudio {
     this.sf = null;      // the SoundFont's fetch: {name, done (a Promise), data, why}
     this.fetched = 0;  // page time (ms) the SoundFont's fetch ended
     this.muted = false;
+    // What a run not yet heard has set up, as a count and a digest, for tests.
+    this.setup = {n: 0, digest: 0};
   }
 
   // As the page loads: the SoundFont, with its progress said in `progress(text)`; once it is
@@ -150,6 +152,7 @@ class VqAudio {
 
   // A seek: what sounds and what waits to sound stop; the run that follows sets up afresh.
   cut() {
+    this.setup = {n: 0, digest: 0};
     this.batch = [];
     this.held = [];
     this.holding = true;
@@ -158,6 +161,11 @@ class VqAudio {
 
   midi(t, fn, cx) {
     this.batch.push(t, fn, cx);
+    if (this.holding) {
+      const s = this.setup;
+      s.n++;
+      s.digest = (Math.imul(s.digest, 31) + fn * 65536 + cx + ((t / 1e3) | 0)) | 0;
+    }
   }
 
   unmute(t) {

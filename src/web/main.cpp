@@ -13,6 +13,7 @@
 #include "host/runner.h"
 #include "main/program.h"
 #include "web/clock.h"
+#include "web/keep.h"
 #include "web/page.h"
 
 namespace {
@@ -58,10 +59,38 @@ class Page : public host::Stage {
   bool shows() const override { return !o_.headless; }
   void picture(const pc::Picture& p, uint64_t) override { web::page::show(p); }
   void midi(uint64_t t_ns, const pc::MidiCall& c) override {
-    if (sound_) web::page::midi(t_ns, c.function, c.cx);
+    if (!sound_) return;
+    web::page::midi(t_ns, c.function, c.cx);
+    if (on_the_way_) said_.push_back({t_ns, c.function, c.cx});
   }
   void begin(uint64_t t_ns) override {
     if (sound_) web::page::unmute(t_ns);
+    if (!computer_) return;
+    // A run taken back to its place arrives before any retrace has said the song time.
+    const std::optional<int64_t> song = computer_->song_units();
+    web::page::song_time(song ? double(*song) / 1000.0 : -1.0);
+    web::page::arrived(t_ns, computer_->screen().hash());
+  }
+  void machine(pc::Computer* c) override {
+    computer_ = c;
+    said_.clear();
+  }
+  // Only a player seeks.
+  std::optional<host::ShowPlace> keep(int scene, double seconds) override {
+    if (o_.headless || !real_) return std::nullopt;
+    const std::optional<host::ShowPlace> to = web::kept::keep(scene, seconds);
+    // Taken back here: the synthesizer was set up by another run since. The calls go to it
+    // again in batches by their times, as the run sent them, not as one late batch.
+    if (to)
+      for (size_t i = 0; i < said_.size(); ++i) {
+        web::page::midi(said_[i].t_ns, said_[i].function, said_[i].cx);
+        if (i + 1 == said_.size() || said_[i + 1].t_ns != said_[i].t_ns)
+          web::page::retrace(said_[i].t_ns);
+      }
+    return to;
+  }
+  void take_back(const host::ShowPlace& to) override {
+    if (!o_.headless && real_) web::kept::take_back(to);
   }
   std::optional<host::Request> retrace(pc::Computer& c) override {
     const std::optional<int64_t> song = c.song_units();
@@ -87,7 +116,11 @@ class Page : public host::Stage {
     if (!o_.headless) web::page::show(screen);
   }
   void scene(const std::string& name, bool begin) override { web::page::scene(name, begin); }
-  void seeking(const std::optional<std::string>& label) override { web::page::seeking(label); }
+  void seeking(const std::optional<std::string>& label) override {
+    web::page::seeking(label);
+    on_the_way_ = label.has_value();
+    if (!on_the_way_) said_ = {};
+  }
   std::optional<host::Request> ended(int status, bool natural) override {
     std::fflush(nullptr);
     web::page::exited(status, natural);
@@ -105,6 +138,15 @@ class Page : public host::Stage {
   web::WebClock& clock_;
   bool real_, sound_;
   unsigned headless_retraces_ = 0;
+  pc::Computer* computer_ = nullptr;
+  // The MIDI driver's calls on the way to a seek's place, from power-on: what a run taken
+  // back to a kept begin says to the synthesizer again.
+  struct Said {
+    uint64_t t_ns;
+    uint16_t function, cx;
+  };
+  std::vector<Said> said_;
+  bool on_the_way_ = false;
 };
 
 // The command line's errors, said as natively: 0, or the exit status.

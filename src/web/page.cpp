@@ -23,6 +23,9 @@ EM_JS(void, vq_js_midi, (double t_ns, int fn, int cx), {
 EM_JS(void, vq_js_unmute, (double t_ns), {
   Module.vqPage.unmute(t_ns);
 });
+EM_JS(void, vq_js_arrived, (double t_ns, double screen), {
+  if (Module.vqPage.arrived) Module.vqPage.arrived(t_ns, screen);
+});
 EM_JS(void, vq_js_retrace, (double now_ns), {
   Module.vqPage.retrace(now_ns);
 });
@@ -88,6 +91,11 @@ void midi(uint64_t t_ns, uint16_t function, uint16_t cx) {
 
 void unmute(uint64_t t_ns) {
   vq_js_unmute(double(t_ns));
+}
+
+void arrived(uint64_t t_ns, uint64_t screen) {
+  // The hash's top bits: a double holds 53 of them.
+  vq_js_arrived(double(t_ns), double(screen >> 11));
 }
 
 void retrace(uint64_t now_ns) {

@@ -29,6 +29,8 @@ void open_audio(const std::string& soundfont, bool muted);
 // One call of the resident MIDI driver at machine time `t_ns`.
 void midi(uint64_t t_ns, uint16_t function, uint16_t cx);
 void unmute(uint64_t t_ns);
+// A seek or a start has arrived at machine time `t_ns`, with the screen of hash `screen`.
+void arrived(uint64_t t_ns, uint64_t screen);
 // At each retrace: what was queued goes to the synthesizer, with machine time now.
 void retrace(uint64_t now_ns);
 // The run is over with `status`; the sound rings out (`natural`) or fades.

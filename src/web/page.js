@@ -184,6 +184,7 @@
 
   // --- the machine's calls into the page (page.cpp) --------------------------------------
   let songSeconds = -1;
+  const arrivedAt = [];  // machine time and the screen's hash at each arrival, for tests
   Module.vqPage = {
     show(ptr, w, h) {
       if (!latest) times.firstPicture = performance.now();
@@ -201,6 +202,7 @@
     openAudio: (soundfont, muted) => audio.open(soundfont, muted),
     midi: (t, fn, cx) => audio.midi(t, fn, cx),
     unmute: (t) => audio.unmute(t),
+    arrived: (t, screen) => arrivedAt.push({t, screen}),
     retrace(now) {
       // Machine time against the browser's clock, a pair a second, for the pace.
       const c = frames.clock, wall = performance.now();
@@ -262,8 +264,11 @@
     times: () => Object.assign({music: audio.fetched}, times),
     audio: () => ({state: audio.state, sampleRate: audio.ctx ? audio.ctx.sampleRate : 0,
                    clock: audio.ctx ? [audio.ctx.currentTime, performance.now()] : null,
-                   report: audio.report}),
+                   report: audio.report, setup: audio.setup}),
     player: () => ui.state(),
+    arrivedAt: () => arrivedAt.slice(),
+    kept: () => ({runs: (Module.vqKept || []).map((k) => [k.scene, k.seconds]),
+                  bytes: Module.vqKeptBytes || 0, takenBack: Module.vqTakenBack || 0}),
   };
 
   // The SoundFont the run asks for (a file beside the page), or the page's own.

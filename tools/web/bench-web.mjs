@@ -4,7 +4,8 @@
 //     whole show too, and the size of both builds;
 //   - the page's size without the SoundFont, gzipped;
 //   - the first picture after the start click, from a server on 127.0.0.1;
-//   - a seek to each scene on the real clock, from the request to its arrival;
+//   - seeks on the real clock, from the request to the arrival: a page's first, and then to
+//     each scene in turn, each from the run kept last before it;
 //   - the audio clock against machine time over the whole show on the real clock
 //     (VQ_BENCH_AUDIO=0 leaves this one out: it lasts as long as the show).
 
@@ -98,23 +99,40 @@ try {
   }
   line('first picture after the click, ms (goal <= 1000)', firsts.map((x) => x.toFixed(0)).join(', '));
 
-  // Seeks, each a restart run unseen up to its place: the request to the arrival.
-  {
+  // Seeks, the request to the arrival. The first of a page runs the program from power-on
+  // unseen up to its place, keeping the run at each scene's begin on the way: measured in fresh
+  // pages. Then one page's seeks to each scene in turn and to 320 s, each from the run kept
+  // last before its place.
+  const seekMs = (page, where) => page.evaluate(async (w) => {
+    const v = window.velvetquarry, n = v.player().arrivals, t0 = performance.now();
+    v.seek(w);
+    while (v.player().arrivals === n) await new Promise((done) => setTimeout(done, 5));
+    return performance.now() - t0;
+  }, where);
+  const playing = async () => {
     const page = await b.browser.newPage();
     await page.goto(b.base);
     await page.click('#overlay');
     await page.waitForFunction(() => window.velvetquarry.songTime() >= 1, {timeout: 30000});
-    const ms = [];
-    for (const name of ['morph', 'eye', 'flamscrl', 'zoom', 'voxel', 'ifs', 'dune', 'surface', '320']) {
-      ms.push(await page.evaluate(async (where) => {
-        const v = window.velvetquarry, n = v.player().arrivals, t0 = performance.now();
-        v.seek(where);
-        while (v.player().arrivals === n) await new Promise((done) => setTimeout(done, 5));
-        return performance.now() - t0;
-      }, name));
+    return page;
+  };
+  {
+    const cold = [];
+    let kept = null;
+    for (let i = 0; i < 3; ++i) {
+      const page = await playing();
+      cold.push(await seekMs(page, '320'));
+      kept = await page.evaluate(() => window.velvetquarry.kept());
+      await page.close();
     }
+    line('first seek of a page, to 320 s, ms (goal < 500)', cold.map((x) => x.toFixed(0)).join(', '));
+    line('runs it kept on the way, memory', `${kept.runs.length}, ${(kept.bytes / 1e6).toFixed(1)} MB`);
+    const page = await playing();
+    const ms = [];
+    for (const name of ['morph', 'eye', 'flamscrl', 'zoom', 'voxel', 'ifs', 'dune', 'surface', '320'])
+      ms.push(await seekMs(page, name));
     await page.close();
-    line('seek to each scene and to 320 s, ms (goal < 1000)', ms.map((x) => x.toFixed(0)).join(', '));
+    line('then to each scene and to 320 s, ms', ms.map((x) => x.toFixed(0)).join(', '));
   }
 
   if (process.env.VQ_BENCH_AUDIO !== '0') {

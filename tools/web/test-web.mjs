@@ -470,6 +470,45 @@ test('on its way a seek holds for the pause and gives way to a second seek; the 
   await page.close();
 });
 
+// A seek runs the program from power-on unseen, keeping the run at each scene's begin on the
+// way; a later seek goes on from the last one kept before its place. Either way it arrives
+// where a fresh start does: machine time, picture and the song's set-up alike.
+test('a seek from a run kept on the way arrives where a fresh start does', async () => {
+  const arriveAt = async (page, how) => {
+    const n = await page.evaluate(() => window.velvetquarry.arrivedAt().length);
+    await how();
+    await page.waitForFunction((k) => window.velvetquarry.arrivedAt().length > k,
+                               {timeout: 60000}, n);
+    await page.waitForFunction(() => !window.velvetquarry.player().seeking);
+    return page.evaluate(() => ({...window.velvetquarry.arrivedAt().at(-1),
+                                 setup: window.velvetquarry.audio().setup}));
+  };
+  const fresh = async (hash) => {
+    const page = await b.browser.newPage();
+    await page.goto(`${b.base}#${hash}`);
+    const a = await arriveAt(page, () => page.click('#overlay'));
+    await page.close();
+    return a;
+  };
+  const page = await b.browser.newPage();
+  await page.goto(b.base);
+  await page.click('#overlay');
+  await page.waitForFunction(() => window.velvetquarry.songTime() >= 1, {timeout: 60000});
+  const seek = (where) => arriveAt(page, () => page.evaluate((w) => window.velvetquarry.seek(w), where));
+  const end = await seek('320');
+  const kept = () => page.evaluate(() => window.velvetquarry.kept());
+  assert.deepEqual((await kept()).runs.map(([scene]) => scene), [0, 1, 2, 3, 4, 5, 6, 7]);
+  assert.equal((await kept()).takenBack, 0);
+  for (const [where, want] of [['95.5', await fresh('t=95.5')], ['eye', await fresh('eye')],
+                               ['320', end]]) {
+    const before = (await kept()).takenBack;
+    assert.deepEqual(await seek(where), want, where);
+    assert.equal((await kept()).takenBack, before + 1, `${where}: not from a kept run`);
+  }
+  assert.ok((await kept()).bytes <= 32 << 20);
+  await page.close();
+});
+
 // Waits for the next seek of `page` to arrive; the song time there.
 async function arrival(page, before) {
   await page.waitForFunction((n) => window.velvetquarry.player().arrivals > n, {timeout: 60000},
