@@ -5,6 +5,15 @@
 #include <cstdint>
 #include <cstring>
 
+// A page's engine puts optimized code in place only at a call: a loop in a function entered
+// once runs as first compiled to its end. Work done every frame is kept a call of its own
+// there, exported so that the page's linker does not inline it into its one caller.
+#if defined(__wasm__)
+#define VQ_FRAME_CALL(name) __attribute__((noinline, export_name(name)))
+#else
+#define VQ_FRAME_CALL(name)
+#endif
+
 namespace vq {
 
 inline int abs(int n) {

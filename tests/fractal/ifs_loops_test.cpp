@@ -65,6 +65,7 @@ TEST(IfsLoops, BranchDrawerFollowsThePointRule) {
       {"shadow at height 0 falls on the branch", {0x2000, 0x2000, 181, 181, 0x1000, 3, 0}},
       {"twig at height 0", {0x2000, 0x2000, -256, 0, 0x800, 7, 0}},
       {"steps leftward and up wrap", {0x0180, 0x0180, -300, -200, 0x1B00, 1, 0x0404}},
+      {"only the shadow passes the plane's end", {0x1000, 0xF800, 0, 256, 0x600, 2, 0x0505}},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> want(65536, 7), got(65536, 7);

@@ -66,7 +66,7 @@ int16_t turn(float pro) {
   return int16_t(std::trunc(200 * vq::sin((p - 0.05) * 31.41592653589793)));
 }
 
-void scale(const uint8_t* ptr, uint8_t* to, int number) {
+VQ_FRAME_CALL("vq_tree_scale") void scale(const uint8_t* ptr, uint8_t* to, int number) {
   number &= ~1;
   const int blanks = (200 - number) / 2;
   if (blanks) {

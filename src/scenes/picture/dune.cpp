@@ -5,6 +5,7 @@
 #include "machine/datafile.h"
 #include "machine/driverstate.h"
 #include "machine/fmath.h"
+#include "machine/helpers.h"
 #include "machine/seg.h"
 #include "machine/timeline.h"
 #include "machine/timer.h"
@@ -25,7 +26,7 @@ uint16_t layer(double r1, double rf1, double r2, double rf2, double c1, double c
 }
 }  // namespace
 
-void drawall(double count) {
+VQ_FRAME_CALL("vq_relief_frame") void drawall(double count) {
   asmdune::dunepl1 = layer(0.4, 1.0, 0.6, 1.5, 0.5, 0.8, 0.5, 2.0, count);
   asmdune::dunepl2 = layer(0.7, 1.3, 0.3, 1.9, 0.3, 1.9, 0.7, 1.3, count);
   asmdune::dunepl3 = layer(0.5, 0.6, 0.5, 1.3, 0.8, 1.6, 0.2, 2.4, count);

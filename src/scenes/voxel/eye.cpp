@@ -48,12 +48,16 @@ void drawtitle(uint16_t sseg, const uint8_t* ptr, float pro) {
     // Columns of this plane that lie past plane 3 of the start byte begin one byte on.
     const uint16_t first = uint16_t(start + ((xpos & 3) + k) / 4);
     mapmask(uint8_t(1 << plane));
-    for (int col = k, b = 0; col < len; col += 4, ++b) {
-      const uint8_t* src = ptr + col * title_h;
-      uint16_t at = uint16_t(first + b);
-      for (int row = 0; row < title_h; ++row, at = uint16_t(at + 80))
-        if (src[row]) pc::vwrite(at, src[row]);
-    }
+    const int cols = len > k ? (len - k + 3) / 4 : 0;
+    // One plane's bytes as plain stores, where each would be a word merged into.
+    pc::vwrite_batch(uint64_t(cols) * title_h, [&](auto put) {
+      for (int col = k, b = 0; col < len; col += 4, ++b) {
+        const uint8_t* src = ptr + col * title_h;
+        uint16_t at = uint16_t(first + b);
+        for (int row = 0; row < title_h; ++row, at = uint16_t(at + 80))
+          if (src[row]) put(at, src[row]);
+      }
+    });
   }
 }
 
