@@ -10,7 +10,7 @@ namespace pc {
 
 namespace {
 // Each thread runs the machine attached to it, if any.
-thread_local Machine* g_machine = nullptr;
+VQ_MACHINE_THREAD_LOCAL Machine* g_machine = nullptr;
 
 [[noreturn, gnu::noinline]] void no_machine() {
   throw std::logic_error("no machine attached");
@@ -29,7 +29,7 @@ void switch_to(Machine* m) {
 }  // namespace
 
 namespace detail {
-thread_local constinit VideoFast video_fast [[gnu::tls_model("local-exec")]];
+VQ_MACHINE_THREAD_LOCAL constinit VideoFast video_fast VQ_LOCAL_EXEC;
 
 void vwrite_slow(uint16_t off, uint8_t v) {
   attached().vwrite_then_grant(off, v);

@@ -82,7 +82,16 @@ struct VideoFast {
 // The calling thread's: its attached machine grants the bytes on that thread.
 // Local-exec: the program is one executable, and the linker relaxation of the initial-exec
 // form leaves a null check after it reading stale flags (a sanitizer build misfires).
-extern thread_local constinit VideoFast video_fast [[gnu::tls_model("local-exec")]];
+// A page has one thread, and with bulk memory its linker would want shared memory for
+// thread-local storage: a plain variable there.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define VQ_MACHINE_THREAD_LOCAL
+#define VQ_LOCAL_EXEC
+#else
+#define VQ_MACHINE_THREAD_LOCAL thread_local
+#define VQ_LOCAL_EXEC [[gnu::tls_model("local-exec")]]
+#endif
+extern VQ_MACHINE_THREAD_LOCAL constinit VideoFast video_fast VQ_LOCAL_EXEC;
 // This thread's, through a plain pointer: addressed through the thread register at each
 // access instead, a byte write takes a fifth longer on some cores (BM_VideoByte). The empty
 // asm only hides where the pointer came from; the compiler still takes it once a loop.
