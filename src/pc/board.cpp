@@ -70,12 +70,12 @@ void Board::set_mem8(uint32_t linear, uint8_t v) {
 
 void Board::vwrite_then_grant(uint16_t off, uint8_t v) {
   vwrite(off, v);
-  if (!sched_.in_sync() && irq_depth_ == 0) grant_video_writes();
+  if (!sched_.in_sync() && handling_.empty()) grant_video_writes();
 }
 
 void Board::grant_video_writes_now() {
   settle();
-  if (!sched_.in_sync() && irq_depth_ == 0) grant_video_writes();
+  if (!sched_.in_sync() && handling_.empty()) grant_video_writes();
 }
 
 void Board::grant_video_writes() {
@@ -339,7 +339,7 @@ void Board::vwrite_rows(uint16_t off, uint16_t stride, const uint8_t* src, uint3
 void Board::vwrite_rows_then_grant(uint16_t off, uint16_t stride, const uint8_t* src,
                                    uint32_t width, uint32_t height) {
   vwrite_rows(off, stride, src, width, height);
-  if (!sched_.in_sync() && irq_depth_ == 0) grant_video_writes();
+  if (!sched_.in_sync() && handling_.empty()) grant_video_writes();
 }
 
 void Board::vfill(uint16_t off, uint8_t v, uint32_t n) {
@@ -427,7 +427,7 @@ uint8_t Board::in8(uint16_t port) {
 
 void Board::before_crtc_write(uint8_t index, uint8_t v) {
   if (index != 0x0C && index != 0x0D) return;
-  if (!flip_.must_wait(index, vga_.crtc(index), v, irq_depth_ > 0)) return;
+  if (!flip_.must_wait(index, vga_.crtc(index), v, !handling_.empty())) return;
   const uint64_t shown = frames_;
   while (vga_.crtc_start() != vga_.latched_start() && frames_ == shown && !end_thrown_ &&
          !end_.load()) {
@@ -492,25 +492,26 @@ void Board::deliver_irqs() {
     pic_.begin(irq);
     ++activity_;
     // The handler sees the machine time at which its interrupt came due.
-    const uint64_t saved = sched_.enter_handler(te);
+    handling_.push_back({sched_.enter_handler(te), te});
     if_ = false;
-    ++irq_depth_;
     Regs r;
-    try {
-      call_far(vector(uint8_t(8 + irq)), r);
-    } catch (...) {
-      --irq_depth_;
-      if_ = true;
-      sched_.leave_handler(saved, te);
-      throw;
-    }
-    --irq_depth_;
+    call_far(vector(uint8_t(8 + irq)), r);
     if_ = true;
-    sched_.leave_handler(saved, te);
+    sched_.leave_handler(handling_.back().saved, te);
+    handling_.pop_back();
     if (irq == 0) {
       if (auto song = song_units(); song && kbc_.release_song(*song, te)) sched_.recompute_limit();
     }
   }
+}
+
+void Board::unwound() {
+  sched_.unwound();
+  if (handling_.empty()) return;
+  for (auto h = handling_.rbegin(); h != handling_.rend(); ++h)
+    sched_.leave_handler(h->saved, h->te);
+  handling_.clear();
+  if_ = true;  // as the outermost handler found it
 }
 
 void Board::sync() {
@@ -528,7 +529,7 @@ void Board::sti() {
 }
 
 void Board::check_end() {
-  if (end_.load() && !end_thrown_ && irq_depth_ == 0 && !sched_.in_sync()) {
+  if (end_.load() && !end_thrown_ && handling_.empty() && !sched_.in_sync()) {
     end_thrown_ = true;
     throw RunEnded{};
   }
@@ -539,7 +540,7 @@ void Board::poll_point() {
   sync();
   // Activity: the events, accesses and writes counted, and every byte drawn.
   const uint64_t activity = activity_ + flip_.drawn_bytes();
-  if (activity == last_poll_activity_ && irq_depth_ == 0) {
+  if (activity == last_poll_activity_ && handling_.empty()) {
     const uint64_t now = now_ns();
     uint64_t target = sched_.next_event_time();
     const uint64_t status = (vga_.next_status_change(now * 1000) + 999) / 1000;

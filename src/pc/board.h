@@ -171,7 +171,14 @@ class Board : private Scheduler::Sink {
   void request_end() { end_ = true; }
   bool end_requested() const { return end_.load(); }
   // The program's exit path has begun: an end request no longer unwinds it.
-  void exit_path_started() { end_thrown_ = true; }
+  void exit_path_started() {
+    unwound();
+    end_thrown_ = true;
+  }
+  // A throw has left the program's code (its exit, the run's end, a fault), maybe out of an
+  // interrupt handler: what the handling it cut short would have put back on its way out.
+  // The throw itself passes no landing pad in the machine.
+  void unwound();
 
   // Called on the machine thread for every composed picture. A picture is composed at a
   // retrace only when something takes it: the trace, or on_frame while wants_picture (unset:
@@ -250,7 +257,11 @@ class Board : private Scheduler::Sink {
   uint16_t next_routine_off_ = 0x0100;
 
   uint64_t activity_ = 0, last_poll_activity_ = ~0ull;
-  int irq_depth_ = 0;
+  // The interrupt handlers running, innermost last: the time each interrupted, and its own.
+  struct Handling {
+    uint64_t saved, te;
+  };
+  std::vector<Handling> handling_;
   int64_t granted_ = 0;  // byte writes handed out to the inline path, until settled
   bool if_ = true;
   std::deque<uint64_t> pending_ticks_;  // ticks raised while IRQ 0 could not be taken

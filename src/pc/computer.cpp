@@ -53,6 +53,7 @@ Computer::Result Computer::run(Program program, const std::vector<std::string>& 
   try {
     r.status = program(*m_, args);
   } catch (const MachineFault& f) {
+    m_->unwound();
     r.fault = f.what;
     r.status = 2;
   }

@@ -39,27 +39,22 @@ void Scheduler::sync(Sink& sink) {
       now = host - kPacedTrailNs;
     }
   }
-  try {
-    for (;;) {
-      const Event e = [&] {
-        if (next_retrace_ <= pit_.next_tick_time() &&
-            (!kbc_.next_time() || next_retrace_ <= *kbc_.next_time()))
-          return Event::Retrace;
-        if (!kbc_.next_time() || pit_.next_tick_time() <= *kbc_.next_time()) return Event::Tick;
-        return Event::Key;
-      }();
-      const uint64_t te = next_event_time();
-      if (te > now) break;
-      if (paced && te > host) {  // an event never comes before the host clock reaches it
-        time_->wait_until(te);
-        host = te;
-      }
-      sink.event(e, te);
-      now = std::max(now, now_);
+  for (;;) {
+    const Event e = [&] {
+      if (next_retrace_ <= pit_.next_tick_time() &&
+          (!kbc_.next_time() || next_retrace_ <= *kbc_.next_time()))
+        return Event::Retrace;
+      if (!kbc_.next_time() || pit_.next_tick_time() <= *kbc_.next_time()) return Event::Tick;
+      return Event::Key;
+    }();
+    const uint64_t te = next_event_time();
+    if (te > now) break;
+    if (paced && te > host) {  // an event never comes before the host clock reaches it
+      time_->wait_until(te);
+      host = te;
     }
-  } catch (...) {
-    in_sync_ = false;
-    throw;
+    sink.event(e, te);
+    now = std::max(now, now_);
   }
   now_ = now;
   recompute_limit();

@@ -65,7 +65,9 @@ class Scheduler {
   void recompute_limit();
 
   // Brings time up to date and hands what is due to `sink`. Re-entry (a check point inside
-  // an event's handling) returns at once.
+  // an event's handling) returns at once. A throw out of an event's handling leaves in_sync()
+  // set: it ends the run, and unwound() clears it (no landing pad on the way, which in a page
+  // would send every event through JavaScript).
   void sync(Sink& sink);
   // An idle skip to `t`: the virtual clock jumps, a paced one waits for the host.
   void advance_to(uint64_t t, Sink& sink);
@@ -74,14 +76,11 @@ class Scheduler {
   template <class F>
   void exclusive(F&& f) {
     in_sync_ = true;
-    try {
-      f();
-    } catch (...) {
-      in_sync_ = false;
-      throw;
-    }
+    f();
     in_sync_ = false;
   }
+  // After a throw out of a sync, which ended the run.
+  void unwound() { in_sync_ = false; }
 
   // An interrupt handler runs at the time its interrupt came due and charges what it costs
   // on top of the time it interrupted.

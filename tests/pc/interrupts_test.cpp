@@ -220,4 +220,31 @@ TEST_F(Interrupts, EndingFromOutsideUnwindsOnceOutsideHandlers) {
   EXPECT_NO_THROW(idle_until(m, tick_time(base, 4)));
 }
 
+// The program's exit from inside a handler (out of memory there): the exit path after it
+// finds the machine as the handler's own way out would have left it.
+TEST_F(Interrupts, ExitFromAHandlerLeavesTheMachineForTheExitPath) {
+  std::vector<uint64_t> seen;
+  m.set_vector(0x08, m.register_routine([&](pc::Regs&) {
+    seen.push_back(m.now_ns());
+    pc::out8(0x20, 0x20);
+    if (seen.size() == 2) throw pc::ProgramExit{1};
+  }));
+  const uint64_t base = program_pit(m);
+  bool exited = false;
+  try {
+    for (;;) pc::idle();
+  } catch (const pc::ProgramExit&) {
+    exited = true;
+  }
+  ASSERT_TRUE(exited);
+  m.exit_path_started();
+  EXPECT_TRUE(m.interrupts_enabled());
+  EXPECT_GE(m.now_ns(), tick_time(base, 2));
+  EXPECT_LT(m.now_ns(), tick_time(base, 3));
+  // Ticks still come, each at its time.
+  idle_until(m, tick_time(base, 4));
+  ASSERT_EQ(seen.size(), 4u);
+  for (size_t k = 0; k < seen.size(); ++k) EXPECT_EQ(seen[k], tick_time(base, k + 1));
+}
+
 }  // namespace
