@@ -306,9 +306,13 @@ void asmvox() {
       const u8x16 blend = (p & c1) + ((p ^ c1) >> 1);
       const u8x16 start = (c1 & flat) | (blend & two) | (p & ramp);
       // The ramp's climb, (c1 - p) * 256 / (n - 1); lanes that are no ramp divide by 1.
-      const u8x16 len = n - 1;
-      const u16x8 qlo = quotients(low16(c1 - p), low16(len | ((u8x16)(len == 0) & 1)));
-      const u16x8 qhi = quotients(high16(c1 - p), high16(len | ((u8x16)(len == 0) & 1)));
+      // The far steps seldom show a ramp: the divisions only where one does.
+      u16x8 qlo{}, qhi{};
+      if (bits(ramp & ~hidden)) {
+        const u8x16 len = n - 1;
+        qlo = quotients(low16(c1 - p), low16(len | ((u8x16)(len == 0) & 1)));
+        qhi = quotients(high16(c1 - p), high16(len | ((u8x16)(len == 0) & 1)));
+      }
       const u8x16 rise = (c1 - blend) & two;
       const u8x16 half = splat(0x80);
       store(accs + k, low16(half) | (low16(start) << 8));
