@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "scenes/voxel/asmvoxel.h"
+#include "scenes/voxel/copper.h"
 #include "scenes/voxel/voxrender.h"
 #include "support/fixture.h"
 #include "video/xgraf.h"
@@ -76,6 +79,52 @@ TEST_F(Visvox, LevelPageShowsItsCentreAndTheStatedWindow) {
   vq::visvox(rows.data(), 0.0f, 0xA000, 1);
   EXPECT_NEAR(shown(0xA000, 0, 120), 27, 1);
   EXPECT_NEAR(shown(0xA000, 319, 120), 228, 1);
+}
+
+// A zoom that only grows, the angle jumping about: casting only what the zoom still reaches
+// shows every frame as the whole cast does, though the page keeps older slots between frames.
+TEST_F(Visvox, ACastCutToTheReachOfAGrowingZoomShowsTheSameFrames) {
+  std::vector<uint8_t> height(65536), color(65536), lookup(65536), whole(65536), cut(65536);
+  const std::string sky = vqtest::read_file(vqtest::data_dir() + "/VELQUARY.009");
+  ASSERT_EQ(sky.size(), 65536u);
+  vq::precalc(lookup.data(), vq::copper_32);
+  // Rough land: neighbouring columns' tops far apart, so that averaged slots show the rows
+  // that their right-hand neighbours kept from the frame before.
+  std::mt19937 rng(3);
+  for (int i = 0; i < 65536; ++i) {
+    height[size_t(i)] = uint8_t(128 + rng() % 128);
+    color[size_t(i)] = uint8_t(2 + rng() % 126);
+  }
+  vq::hseg = height.data();
+  vq::fseg = color.data();
+  vq::lseg = lookup.data();
+  const auto* skybytes = reinterpret_cast<const uint8_t*>(sky.data());
+  float zoom = 1.5873f;
+  int narrowed = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    const float angle = float(rng() % 6283) / 1000;
+    const int step = 1 + frame % 2;
+    vq::voxpos = uint16_t(rng());
+    vq::voypos = uint16_t(frame * 2);
+    vq::alti = uint8_t(20 + frame);
+    vq::zoomfac = zoom;
+    std::vector<uint32_t> shown[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      vq::reach = pass == 0 ? 128 : vq::visvox_reach(zoom);
+      narrowed += vq::reach < 127;
+      vq::sseg = pass == 0 ? whole.data() : cut.data();
+      vq::asmvox();
+      vq::interpolate();
+      vq::fixsky(vq::sseg, skybytes, int8_t(frame * 3), 0);
+      vq::visvox(vq::sseg, angle, 0xA000, step);
+      const uint32_t* words = m.vga().memory().words();
+      shown[pass].assign(words, words + 19200);
+    }
+    vq::reach = 128;
+    ASSERT_TRUE(shown[0] == shown[1]) << "frame " << frame << ", zoom " << zoom;
+    if (frame % 3 == 2) zoom *= 1.25f;  // a few frames at each reach
+  }
+  EXPECT_GT(narrowed, 40);
 }
 
 }  // namespace

@@ -200,7 +200,20 @@ inline void average(uint8_t* __restrict out, const uint8_t* __restrict a,
   }
 }
 
+// The slot pairs the view may show, [first, last]: those within reach of the page's centre,
+// all of them for a reach of 127 or more.
+struct Pairs {
+  int first, last;
+};
+Pairs within_reach() {
+  if (reach >= 127) return {0, 127};
+  return {(128 - reach) >> 1, (128 + reach) >> 1};
+}
+
 }  // namespace
+
+uint8_t reach = 128;
+VQ_RESTARTS(reach);
 
 void asmvox() {
   take(copper);
@@ -217,7 +230,7 @@ void asmvox() {
   u8x16 oxy;
   for (int i = 0; i < 16; ++i) oxy[i] = i & 1 ? origy : origx;
   uint8_t top = 0, prev = 0;
-  for (int c = 0; c < 128; ++c) {
+  const auto column = [&](int c) {
     // The near cells: a fraction below the camera's borrows, which moves the pair right.
     alignas(16) uint16_t cell0[32], cell1[32];
     alignas(16) uint8_t frac[32], l0[32], l1[32];
@@ -344,7 +357,14 @@ void asmvox() {
     // A clean end above the column for the averaged slot; row 255 tells the sky where to start.
     std::memset(slot + top, 0, 4);
     slot[255] = uint8_t(top - 2);
-  }
+  };
+  // A pair's averaged slot needs the column to its right, and the sky of that one the top of
+  // the column to its left; the last column always, for the scratch it leaves.
+  const Pairs pairs = within_reach();
+  const int first = pairs.first > 0 ? pairs.first - 1 : 0;
+  const int last = pairs.last < 127 ? pairs.last + 1 : 127;
+  for (int c = first; c <= last; ++c) column(c);
+  if (last < 127) column(127);
   // The scratch as the last cast leaves it.
   X = 0;
   Y = 0;
@@ -354,7 +374,8 @@ void asmvox() {
 }
 
 void interpolate() {
-  for (int c = 0; c < 128; ++c)
+  const Pairs pairs = within_reach();
+  for (int c = pairs.first; c <= pairs.last; ++c)
     average(sseg + c * 512 + 256, sseg + c * 512, sseg + ((c + 1) & 127) * 512);
 }
 
@@ -375,8 +396,14 @@ void asmsky(uint8_t* page, const uint8_t* sky, uint16_t base) {
     std::memcpy(slot + from, sky + start, size_t(first));
     std::memcpy(slot + from + first, sky, size_t(n - first));
   };
-  uint8_t prev = page[254 * 256 + 255];
-  for (int k = 0; k < 128; ++k) {
+  // One pair more than the view needs: the next frame's averages read the even slot to the
+  // right of the last pair as this frame leaves it.
+  Pairs pairs = within_reach();
+  if (pairs.last < 127) ++pairs.last;
+  const uint16_t start = base;
+  base = uint16_t(base + 512 * pairs.first);
+  uint8_t prev = page[((pairs.first + 127) & 127) * 512 + 255];
+  for (int k = pairs.first; k <= pairs.last; ++k) {
     uint8_t* even = page + k * 512;
     uint8_t* odd = even + 256;
     const uint8_t s = even[255];
@@ -386,7 +413,7 @@ void asmsky(uint8_t* page, const uint8_t* sky, uint16_t base) {
     copy(odd, uint16_t(base + 256), m);
     base = uint16_t(base + 512);
   }
-  TEMPAX = base;
+  TEMPAX = uint16_t(start + 128 * 512);  // where the pairs' walk ends
 }
 
 }  // namespace vq

@@ -25,6 +25,12 @@ extern uint16_t TEMPAX;
 extern uint8_t LEAP[128];
 extern uint8_t* const leapright;
 
+// How far from the page's centre (slot 128, row 128) the frames to come may still look, in
+// page pixels; 127 or more: anywhere. The cast, the averages and the sky cover the slots
+// within reach and leave the others as they were, which is right as long as the reach never
+// grows again while the page is shown.
+extern uint8_t reach;
+
 void asmvox();
 void interpolate();
 // The sky into the page above each column's sky-start row; `base` is the sky offset of

@@ -65,6 +65,13 @@ void sample(const uint8_t* __restrict page, const uint16_t (&u0)[4], const uint1
 }
 }  // namespace
 
+uint8_t visvox_reach(float zoom) {
+  // The screen's corners are 200 pixels from its centre; the walk's truncated steps (under a
+  // 256th of a page pixel each, some 320 of them) and the slot's rounding add less than 3.
+  const float r = 200 / zoom + 3;
+  return r >= 0 && r < 128 ? uint8_t(std::ceil(r)) : 128;
+}
+
 void visvox(const uint8_t* page, float camv, uint16_t screenseg, int step) {
   const float co = vq::cos(camv), si = vq::sin(camv);
   const float hx = co * 256 / zoomfac, hy = si * 256 / zoomfac;

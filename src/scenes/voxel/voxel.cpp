@@ -121,6 +121,8 @@ void voxel() {
     fit(0.0f, alt, 127.0f);
     alti = uint8_t(alt);
 
+    // The zoom only grows: what it no longer reaches is never shown again.
+    reach = visvox_reach(zoomfac);
     asmvox();
     interpolate();
     fixsky(page.ptr, sky.ptr, int8_t(uint8_t((int32_t(xpos) + 50000000) / 256)), 0);
@@ -129,6 +131,7 @@ void voxel() {
     screenseg = uint16_t(screenseg + 0x4B0);
     if (screenseg == 0xAE10) screenseg = 0xA000;
   } while (pro < 1);
+  reach = 128;
 
   // The zoomed-in screen is mostly the colour under its centre: fade that one to black. The
   // pages rotate, so read the page on the screen, not page 0, which is a frame or two older.

@@ -15,5 +15,8 @@ void fixsky(uint8_t* page, const uint8_t* sky, int8_t skyx, uint8_t skyy);
 // The page turned by camv about its centre and scaled by zoomfac onto the unchained video
 // page at screenseg; step 2 samples once for each pair of pixels.
 void visvox(const uint8_t* page, float camv, uint16_t screenseg, int step);
+// How far from the page's centre visvox looks at this zoom, at any angle, in page pixels (at
+// most 128).
+uint8_t visvox_reach(float zoom);
 
 }  // namespace vq
