@@ -67,7 +67,7 @@ void vswap() {
   }
 }
 
-void sample80(uint8_t* __restrict out) {
+void sample80(uint8_t* __restrict out, int stride) {
   using u16x8 = uint16_t __attribute__((vector_size(16)));
   // Sample b at (u, v) + (b - 39) (du, dv), eight indices a step; the walks out from the
   // centre wrap at 16 bits as these sums do.
@@ -84,8 +84,13 @@ void sample80(uint8_t* __restrict out) {
     v += uint16_t(8 * dv);
   }
   // Unrolled, so that the loads of a few samples are under way at once.
+  if (stride == 1) {
 #pragma GCC unroll 16
-  for (int b = 0; b < 80; ++b) out[b] = win[index[b]];
+    for (int b = 0; b < 80; ++b) out[b] = win[index[b]];
+    return;
+  }
+#pragma GCC unroll 16
+  for (int b = 0; b < 80; ++b) out[b * stride] = win[index[b]];
 }
 
 void draw80() {

@@ -29,7 +29,8 @@ extern uint16_t DRSEG;        // segment of the video page
 extern uint16_t DROFF;        // offset of byte column 39 of the row; left at the next row's
 
 void draw80();
-// The 80 samples draw80 stores, in column order, into out; video memory untouched.
-void sample80(uint8_t* out);
+// The 80 samples draw80 stores, in column order, into out[0], out[stride], ...; video memory
+// untouched.
+void sample80(uint8_t* out, int stride = 1);
 
 }  // namespace vq

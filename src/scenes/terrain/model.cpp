@@ -18,6 +18,10 @@ uint16_t* sw_fp = nullptr;
 VQ_RESTARTS(sw_fp);
 
 namespace {
+// A frame's passes as video words.
+uint32_t words[240 * 80];
+VQ_RESTARTS(words);
+
 constexpr float kPi = 3.14159265358979f;
 
 // Keeps the window, which starts 128 cells before the position, inside the world, so that no
@@ -183,33 +187,30 @@ void model_C::drawover(int32_t xposl, int32_t yposl) {
   }
 
   // One pass per plane, or per pair of planes on slow machines: the Map Mask changes at most
-  // four times a frame.
-  struct Pass {
-    uint8_t fast_mask, slow_mask;
-  };
-  constexpr Pass passes[4] = {{0x1, 0x3}, {0x2, 0}, {0x4, 0xC}, {0x8, 0}};
+  // four times a frame. The page's rows follow one another in the plane, so each pass is one
+  // run, the same bytes in the same order as a draw80 a row; all passes go to the machine
+  // together, as video words (byte p of a word for plane p).
+  constexpr uint8_t fast_masks[4] = {0x1, 0x2, 0x4, 0x8}, slow_masks[2] = {0x3, 0xC};
   const bool fast = relspeed >= 200;
-  uint8_t pass_bytes[240 * 80];
+  uint8_t* const bytes = reinterpret_cast<uint8_t*>(words);
   DRWIN = c.area.ptr;
   DRSEG = screenseg;
-  for (int k = 0; k < 4; ++k) {
-    const uint8_t mask = fast ? passes[k].fast_mask : passes[k].slow_mask;
-    if (!mask) continue;
-    mapmask(mask);
-    // The page's rows follow one another in the plane: the pass goes to it as one run, the
-    // same bytes in the same order as a draw80 a row.
-    uint8_t* out = pass_bytes;
-    for (int i = 239; i >= 0; --i, out += 80) {
+  for (int k = 0; k < 4; k += fast ? 1 : 2) {
+    uint8_t* out = bytes + k;
+    for (int i = 239; i >= 0; --i, out += 4 * 80) {
       const Row& r = rows[i];
       DRU = r.u[k];
       DRV = r.v[k];
       DRDU = r.qinx;
       DRDV = r.qiny;
-      sample80(out);
+      sample80(out, 4);
+      if (!fast)
+        for (int b = 0; b < 80; ++b) out[4 * b + 1] = out[4 * b];
     }
-    pc::vwrite_run(uint16_t((DRSEG - 0xA000) << 4), pass_bytes, sizeof pass_bytes);
-    DROFF = uint16_t(39 + sizeof pass_bytes);
   }
+  pc::vwrite_planes(uint16_t((DRSEG - 0xA000) << 4), 240 * 80, words, 240 * 80, 1,
+                    fast ? fast_masks : slow_masks, fast ? 4 : 2);
+  DROFF = uint16_t(39 + 240 * 80);
 }
 
 void model_C::newpage() {
