@@ -34,6 +34,8 @@ static_assert(skr_used == datafile::zoomrows.size);
 uint8_t rowtable[skr_used];
 VQ_RESTARTS(rowtable);
 static_assert(level0_side * level0_side == datafile::zoomlevel0.size);
+uint8_t level0[level0_side * level0_side];  // as the file holds it
+VQ_RESTARTS(level0);
 static_assert(2 * zoom_chunks == datafile::zoomlengths.size);
 }  // namespace
 
@@ -97,9 +99,10 @@ void zoom() {
   for (uint8_t* p : {frac1, frac2, frac3}) std::memset(p, 0, plane_bytes);
   setpalette(datafile::zoompal.name);
   {
-    datafile_C f(datafile::zoomlevel0);
+    // Stored column by column; one read, then turned into rows.
+    readdata(datafile::zoomlevel0, level0);
     for (int i = 0; i < level0_side * level0_side; ++i)
-      frac1[(i % level0_side) * 256 + i / level0_side] = f.byte();
+      frac1[(i % level0_side) * 256 + i / level0_side] = level0[i];
   }
   {
     uint8_t raw[2 * zoom_chunks];

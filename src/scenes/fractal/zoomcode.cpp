@@ -1,6 +1,8 @@
 #include "scenes/fractal/zoomcode.h"
 
+#include <array>
 #include <bit>
+#include <cstring>
 
 #include "machine/restart.h"
 
@@ -24,9 +26,42 @@ void roughsplit(const uint8_t* from, uint8_t* to, int stripno) {
 }
 
 namespace {
-// The reader's state in locals, its next bits at the top of a 64-bit word filled a byte at
-// a time (0s past the storage), so a code is read with one look at its first 13 bits. The
-// variables get back where single bits would have left them.
+// A pixel's flag and code from their first six bits: the bits they take and the delta (0
+// for an unchanged pixel); 14 bits is the escape, whose delta is the next byte reversed.
+struct Pixel {
+  uint8_t bits, delta;
+};
+constexpr uint8_t reversed(uint32_t b) {
+  uint8_t r = 0;
+  for (int i = 0; i < 8; ++i) r = uint8_t(r | ((b >> i & 1) << (7 - i)));
+  return r;
+}
+constexpr auto kReversed = [] {
+  std::array<uint8_t, 256> t{};
+  for (uint32_t b = 0; b < 256; ++b) t[b] = reversed(b);
+  return t;
+}();
+constexpr auto kPixel = [] {
+  std::array<Pixel, 64> t{};
+  for (uint32_t top = 0; top < 64; ++top) {
+    const int m = int(top & 1) << 2 | int(top & 2) | int(top >> 2 & 1);
+    Pixel& e = t[top];
+    if (!(top & 32))
+      e = {1, 0};
+    else if (top & 16)
+      e = {3, uint8_t(top & 8 ? 1 : 0xFF)};
+    else if (top & 8)
+      e = {6, uint8_t(m + 2)};
+    else
+      e = m ? Pixel{6, uint8_t(m - 9)} : Pixel{14, 0};
+  }
+  return t;
+}();
+
+// The reader's state in locals, its next bits at the top of a 64-bit word filled eight
+// bytes at a time where the storage has them (then a byte at a time, 0s past it), so a code
+// is read with one look at its first 13 bits. The variables get back where single bits
+// would have left them.
 struct Bits {
   const uint8_t* start;  // the byte under the mask when loaded
   uint32_t have;         // bytes from there that hold bits
@@ -53,6 +88,17 @@ struct Bits {
     }
   }
   void fill() {
+    if (fetched + 8 <= have) {
+      // Eight bytes at once, keeping the whole ones that fit: the bits below those are the
+      // stream's own next bits, which the next fill lays over them again.
+      uint64_t next;
+      std::memcpy(&next, start + fetched, 8);
+      if constexpr (std::endian::native == std::endian::little) next = __builtin_bswap64(next);
+      buf |= next >> avail;
+      fetched += uint32_t(63 - avail) >> 3;
+      avail |= 56;
+      return;
+    }
     for (; avail <= 56; avail += 8, ++fetched)
       buf |= uint64_t(fetched < have ? start[fetched] : 0) << (56 - avail);
   }
@@ -72,11 +118,6 @@ struct Bits {
   }
   // Fields are least significant bit first.
   static int rev3(uint32_t b) { return int((b & 1) << 2 | (b & 2) | (b >> 2 & 1)); }
-  static uint8_t rev8(uint32_t b) {
-    b = (b & 0xF0) >> 4 | (b & 0x0F) << 4;
-    b = (b & 0xCC) >> 2 | (b & 0x33) << 2;
-    return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
-  }
   // 1s (+1 or -1), 01fff (2..9), 00mmm (m - 9 for m 1..7), 00000 and 8 bits (any byte).
   uint8_t delta() {
     if (avail < 13) fill();
@@ -95,7 +136,27 @@ struct Bits {
       return uint8_t(m - 9);
     }
     take(13);
-    return rev8(top & 0xFF);
+    return kReversed[top & 0xFF];
+  }
+  // A 2 x 2 square's four flags, each with its pixel's code: at most 4 x 14 bits, read
+  // with a look-up per pixel and no branch, since flags and codes are all but random.
+  void pixels(uint8_t* p) {
+    if (avail < 56) fill();
+    uint64_t b = buf;
+    int used = 0;
+    auto one = [&](uint8_t& to) {
+      const Pixel e = kPixel[b >> 58];
+      const uint8_t wide = kReversed[b >> 50 & 0xFF];
+      to = uint8_t(to + (e.bits == 14 ? wide : e.delta));
+      b <<= e.bits;
+      used += e.bits;
+    };
+    one(p[0]);
+    one(p[1]);
+    one(p[256]);
+    one(p[257]);
+    buf = b;
+    avail -= used;
   }
 };
 
@@ -105,11 +166,10 @@ void ctest(Bits& in, uint8_t* bmp, int x, int y) {
   for (int q = 0; q < 4; ++q) {
     if (!in.pop()) continue;
     const int qx = x + (q & 1) * h, qy = y + (q >> 1) * h;
-    if constexpr (len > 2) {
+    if constexpr (len > 4) {
       ctest<h>(in, bmp, qx, qy);
     } else {
-      uint8_t& p = bmp[qy * 256 + qx];
-      p = uint8_t(p + in.delta());
+      in.pixels(bmp + qy * 256 + qx);
     }
   }
 }
