@@ -1,6 +1,8 @@
 #include "scenes/fractal/asmzoom.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "machine/restart.h"
 #include "pc/pc.h"
@@ -81,29 +83,102 @@ inline void column(uint8_t* __restrict out, const uint8_t* __restrict plane, uin
   }
 }
 
-// The page of one plane pair (p 0: planes 0 and 1, the even logical columns), laid out as
-// in video memory: row r, byte column k at r * 80 + k. Column k starts 2k + p logical
-// columns along the top edge; its rows a..b - 1 show the finer level, the rest the coarser.
-void render(uint8_t* __restrict page, int p) {
-  const uint8_t* entry = fartwist + p * 92 + fartune * 2;
-  for (int k = 0; k < columns; ++k, entry += 184) {
-    const int a = entry[0], b = entry[1], c = 2 * k + p;
-    const uint16_t fx = uint16_t(shx + c * sdy), fy = uint16_t(shy - c * sdx);
-    const uint16_t cx = uint16_t(khx + c * kdy), cy = uint16_t(khy - c * kdx);
-    column(page + k, farfrac2, cx, cy, kdx, kdy, 0, a);
-    column(page + k, farfrac1, fx, fy, sdx, sdy, a, b);
-    column(page + k, farfrac2, cx, cy, kdx, kdy, b, rows);
+// A few rows of one column, each tested on its own.
+inline void few(uint8_t* __restrict out, const uint8_t* __restrict plane, uint16_t x, uint16_t y,
+                uint16_t dx, uint16_t dy, int from, int to) {
+  for (int r = from; r < to; ++r) {
+    const uint16_t rx = uint16_t(x + r * dx), ry = uint16_t(y + r * dy);
+    out[r * columns] = ry < kBelow ? plane[(ry & 0xFF00) | rx >> 8] : 0;
   }
 }
 
-// Bytes the pass of one plane pair over one part of the columns writes.
-int count(int p, int part) {
-  const uint8_t* entry = fartwist + p * 92 + fartune * 2;
-  int n = 0;
-  for (int k = 0; k < columns; ++k, entry += 184)
-    n += part == 0 ? entry[1] - entry[0] : part == 1 ? entry[0] : rows - entry[1];
-  return n;
+// A column's rows from..to - 1 of one level, short or long.
+inline void part(uint8_t* __restrict out, const uint8_t* __restrict plane, uint16_t x, uint16_t y,
+                 uint16_t dx, uint16_t dy, int from, int to) {
+  if (to - from >= 8)
+    column(out, plane, x, y, dx, dy, from, to);
+  else
+    few(out, plane, x, y, dx, dy, from, to);
 }
+
+constexpr int kAbreast = 8;  // byte columns drawn side by side
+using Lanes = uint16_t[kAbreast];
+using lanes = uint16_t __attribute__((vector_size(2 * kAbreast)));
+
+// Whether a column's rows from..to - 1 of one level all lie within the plane.
+inline bool within(uint16_t y0, uint16_t dy, int from, int to) {
+  if (from >= to) return true;
+  const int y = uint16_t(y0 + from * dy), last = y + (to - from - 1) * int16_t(dy);
+  return y < kBelow && last >= 0 && last < kBelow;
+}
+
+// Rows from..to - 1 of eight neighbouring byte columns, row by row: the eight texels of a
+// row lie close together in the plane and the next row's close to them, where a column on
+// its own walks on to new cache lines at every row. Where a column leaves the plane, each
+// goes on its own.
+void abreast(uint8_t* __restrict out, const uint8_t* __restrict plane, const Lanes& x0,
+             const Lanes& y0, uint16_t dx, uint16_t dy, int from, int to) {
+  if (from >= to) return;
+  for (int j = 0; j < kAbreast; ++j)
+    if (!within(y0[j], dy, from, to)) {
+      for (int i = 0; i < kAbreast; ++i) part(out + i, plane, x0[i], y0[i], dx, dy, from, to);
+      return;
+    }
+  lanes x, y;
+  std::memcpy(&x, x0, sizeof x);
+  std::memcpy(&y, y0, sizeof y);
+  x += uint16_t(from * dx);
+  y += uint16_t(from * dy);
+  out += from * columns;
+  for (int r = from; r < to; ++r, out += columns, x += dx, y += dy) {
+    const lanes at = (y & 0xFF00) | (x >> 8);
+    uint16_t a[kAbreast];
+    std::memcpy(a, &at, sizeof a);
+#pragma GCC unroll 8
+    for (int j = 0; j < kAbreast; ++j) out[j] = plane[a[j]];
+  }
+}
+
+// The page of one plane pair (p 0: planes 0 and 1, the even logical columns), laid out as
+// in video memory: row r, byte column k at r * 80 + k. Column k starts 2k + p logical
+// columns along the top edge; its rows a..b - 1 show the finer level, the rest the coarser.
+// Eight columns at a time, abreast: the coarser level over the rows where any of them shows
+// it, the finer one over the rows where all do, and each column's own finer rows drawn over
+// the coarser where their ranges begin and end apart.
+// Returns the bytes of the finer level's rows and of the coarser level's above them.
+std::pair<int, int> render(uint8_t* __restrict page, int p) {
+  int finer = 0, above = 0;
+  for (int k0 = 0; k0 < columns; k0 += kAbreast) {
+    const uint8_t* entry = fartwist + k0 * 184 + p * 92 + fartune * 2;
+    Lanes fx, fy, cx, cy;
+    int a[kAbreast], b[kAbreast];
+    int hi_a = 0, lo_b = rows;
+    for (int j = 0; j < kAbreast; ++j, entry += 184) {
+      const int c = 2 * (k0 + j) + p;
+      fx[j] = uint16_t(shx + c * sdy), fy[j] = uint16_t(shy - c * sdx);
+      cx[j] = uint16_t(khx + c * kdy), cy[j] = uint16_t(khy - c * kdx);
+      a[j] = entry[0], b[j] = entry[1];
+      finer += b[j] - a[j], above += a[j];
+      hi_a = std::max(hi_a, a[j]), lo_b = std::min(lo_b, b[j]);
+    }
+    uint8_t* out = page + k0;
+    if (hi_a < lo_b) {
+      abreast(out, farfrac2, cx, cy, kdx, kdy, 0, hi_a);
+      abreast(out, farfrac1, fx, fy, sdx, sdy, hi_a, lo_b);
+      abreast(out, farfrac2, cx, cy, kdx, kdy, lo_b, rows);
+      for (int j = 0; j < kAbreast; ++j) {
+        part(out + j, farfrac1, fx[j], fy[j], sdx, sdy, a[j], hi_a);
+        part(out + j, farfrac1, fx[j], fy[j], sdx, sdy, lo_b, b[j]);
+      }
+    } else {
+      abreast(out, farfrac2, cx, cy, kdx, kdy, 0, rows);
+      for (int j = 0; j < kAbreast; ++j)
+        part(out + j, farfrac1, fx[j], fy[j], sdx, sdy, a[j], b[j]);
+    }
+  }
+  return {finer, above};
+}
+
 }  // namespace
 
 void asmzoom() {
@@ -111,14 +186,17 @@ void asmzoom() {
   // below, each for the even columns' planes and then the odd ones'. The page is off screen
   // until the frame is done, so each of these passes writes the next bytes of its planes'
   // page in address order instead: the same bytes between the same Map Mask writes.
-  render(page[0], 0);
-  render(page[1], 1);
+  const auto [finer0, above0] = render(page[0], 0);
+  const auto [finer1, above1] = render(page[1], 1);
+  const int bytes[3][2] = {{finer0, finer1},
+                           {above0, above1},
+                           {rows * columns - finer0 - above0, rows * columns - finer1 - above1}};
   const uint16_t base = uint16_t((farvram - 0xA000) << 4);
   int done[2] = {0, 0};
   for (int part = 0; part < 3; ++part)
     for (int p = 0; p < 2; ++p) {
       mapmask(p ? 0x0C : 0x03);
-      const int n = count(p, part);
+      const int n = bytes[part][p];
       pc::vwrite_run(uint16_t(base + done[p]), page[p] + done[p], uint32_t(n));
       done[p] += n;
     }
