@@ -101,6 +101,8 @@ void Runner::power_on() {
   computer_->drop_keys(!started_);
   stage_.machine(computer_.get());
   scene_ = furthest_ = -1;
+  again_ = false;
+  kept_at_ = 0;
   if (target_ && !arriving_) {  // --start (a seek has said where it goes)
     stage_.seeking(target_->label());
     arriving_ = true;
@@ -249,6 +251,9 @@ void Runner::retrace() {
   if (!started_ && !restart_ && target_ && target_->scene < 0 && c.song_units() &&
       seconds >= target_->seconds)
     go();
+  // Past the arrival check: a run taken back here arrives no sooner than a fresh one.
+  if (c.song_units() && seconds >= kept_at_ + kKeepEveryS && keepable())
+    keep({furthest_, false, seconds});
   const std::optional<Request> asked = stage_.retrace(c);
   // A run that is ending takes no seek, unless it ends for one.
   if (asked && !closed() && (!c.end_requested() || restart_)) seek(*asked);
@@ -259,9 +264,8 @@ void Runner::retrace() {
 void Runner::scene(std::string_view name, bool begin) {
   const int i = scene_index(name);
   // Kept before the host hears of the scene: a run taken back here says it again.
-  if (begin && keepable(i)) {
-    if (const std::optional<ShowPlace> to = stage_.keep(i, song_or_zero())) aim(*to);
-  }
+  if (begin && i <= furthest_) again_ = true;
+  if (begin && keepable()) keep({i, true, song_or_zero()});
   stage_.scene(std::string(name), begin);
   if (begin) {
     scene_ = i;
@@ -272,11 +276,16 @@ void Runner::scene(std::string_view name, bool begin) {
   }
 }
 
-bool Runner::keepable(int scene) const {
+bool Runner::keepable() const {
   // Whatever the runner holds for the whole run (shots taken, statistics, the progress bar,
   // the trace's machine) would go back with a kept run.
-  return !started_ && !restart_ && scene > furthest_ && host_status_ == 0 && o_.shots.empty() &&
-         !o_.stats && !progress_ && (traced_ || o_.trace.empty());
+  return !started_ && !restart_ && !again_ && !computer_->end_requested() && host_status_ == 0 &&
+         o_.shots.empty() && !o_.stats && !progress_ && (traced_ || o_.trace.empty());
+}
+
+void Runner::keep(const KeptAt& at) {
+  kept_at_ = at.seconds;
+  if (const std::optional<ShowPlace> to = stage_.keep(at)) aim(*to);
 }
 
 void Runner::aim(const ShowPlace& to) {

@@ -35,6 +35,14 @@ struct Request {
 // A scene's name, song seconds, "+1", "-1" or "replay"; nothing for anything else.
 std::optional<Request> parse_request(const std::string& s);
 
+// Where a run on its way may be kept: at the begin of scene `scene` (`begins`), or at a
+// retrace after it (-1: before the first), at song time `seconds` (0 before the song clock).
+struct KeptAt {
+  int scene = -1;
+  bool begins = false;
+  double seconds = 0;
+};
+
 // A host's side of a run. Every call is on the machine thread.
 class Stage {
  public:
@@ -74,12 +82,10 @@ class Stage {
   // host's outputs are finished; 2 when one could not be written (said), else 0.
   virtual int finish(uint64_t /*t_ns*/, bool /*natural*/) { return 0; }
   // A run on its way that is still the virtual clock's from power-on (unseen, no key of the
-  // host's taken) is, at each scene's first begin, where every fresh run is: the host may keep
-  // the whole run there, `song_seconds` in (0 before the song clock starts). Returns where a
-  // later seek took the run back here to go, else nothing.
-  virtual std::optional<ShowPlace> keep(int /*scene*/, double /*song_seconds*/) {
-    return std::nullopt;
-  }
+  // host's taken) is where every fresh run is at each scene's first begin, and at a retrace
+  // every kKeepEveryS of song time after: the host may keep the whole run there. Returns where
+  // a later seek took the run back here to go, else nothing.
+  virtual std::optional<ShowPlace> keep(const KeptAt& /*at*/) { return std::nullopt; }
   // A seek to `to` is about to power on a machine afresh: a host that kept a run on its way
   // may take the run back to a scene's begin kept before `to` instead; then this does not
   // return, and that run's keep() returns `to`.
@@ -117,6 +123,8 @@ class Runner {
   // moment. Long enough to read a short line, and never more than a second a run.
   static constexpr uint64_t kLineStandNs = 450'000'000;
   static constexpr uint64_t kMostStandNs = 900'000'000;
+  // A long scene is kept within too, so that a seek into it runs no more than this far.
+  static constexpr double kKeepEveryS = 20;
 
  private:
   struct Sinks;
@@ -134,7 +142,8 @@ class Runner {
   void seek(const Request& r);
   // The run on its way goes to `to` instead.
   void aim(const ShowPlace& to);
-  bool keepable(int scene) const;
+  bool keepable() const;
+  void keep(const KeptAt& at);
   int finish(const pc::Computer::Result& r);
   double song_or_zero() const;
 
@@ -159,6 +168,8 @@ class Runner {
   int heading_ = -1;                 // the scene a step goes to, until it is reached
   int scene_ = -1;                   // the scene begun last
   int furthest_ = -1;                // the furthest scene begun on this machine
+  bool again_ = false;               // a scene has begun again on it (-LOOP)
+  double kept_at_ = 0;               // the song time of the last place it could be kept
   bool traced_ = false;              // the trace's machine has run
   int trace_error_ = 0;              // the first machine's trace could not be finished (errno)
   int host_status_ = 0;

@@ -6,21 +6,24 @@
 #include <cstdint>
 
 // clang-format off
-// Module.vqKept: the kept runs, {scene, seconds, parts, end, sp, data}, the latest last. A kept
+// Module.vqKept: the kept runs, {scene, begins, seconds, parts, end, sp, data}. A kept
 // run is its memory up to the heap's end, the stack pointer and where ASYNCIFY unwound its
 // stack to; the copy is made once the stack is in the memory (after the first await).
-EM_JS(int, vq_js_keeps, (int scene, double most), {
+EM_JS(int, vq_js_keeps, (double seconds, double most), {
   Module.vqKeptMost = most;
   Module.vqKeptBytes = Module.vqKeptBytes || 0;
-  // A file open would live on outside the memory.
-  return !(Module.vqKept || []).some((k) => k.scene === scene) &&
+  // Each place is kept at its own song time. A file open would live on outside the memory.
+  return !(Module.vqKept || []).some((k) => k.seconds === seconds) &&
          !FS.streams.some((s, fd) => s && fd > 2);
 });
-EM_ASYNC_JS(int, vq_js_keep, (int scene, double seconds, uint32_t top), {
+EM_ASYNC_JS(int, vq_js_keep, (int scene, int begins, double seconds, uint32_t top), {
   await null;
   // In parts, each shared with the run kept last where it is the same: most of the memory
   // (the data, the program's tables) does not change from scene to scene.
-  const kept = Module.vqKept || (Module.vqKept = []), last = kept[kept.length - 1];
+  const kept = Module.vqKept || (Module.vqKept = []);
+  let last = null;
+  for (const k of kept)
+    if (k.seconds < seconds && (!last || k.seconds > last.seconds)) last = k;
   const PART = 65536, end = Math.min(HEAPU8.length, (top + 7) & ~7), words = new Int32Array(HEAPU8.buffer);
   const parts = [];
   let fresh = 0;
@@ -40,14 +43,16 @@ EM_ASYNC_JS(int, vq_js_keep, (int scene, double seconds, uint32_t top), {
   }
   if (Module.vqKeptBytes + fresh > Module.vqKeptMost) return 0;
   Module.vqKeptBytes += fresh;
-  kept.push({scene, seconds, parts, end, sp: stackSave(), data: Asyncify.currData});
+  kept.push({scene, begins: !!begins, seconds, parts, end, sp: stackSave(), data: Asyncify.currData});
   return 0;
 });
 // The latest run kept before a scene's begin (scene >= 0) or a song time, or null.
 EM_JS(int, vq_js_kept_before, (int scene, double seconds), {
   let k = null;
   for (const c of Module.vqKept || [])
-    if ((scene >= 0 ? c.scene <= scene : c.seconds < seconds) && (!k || c.scene > k.scene)) k = c;
+    if ((scene < 0 ? c.seconds < seconds : c.begins ? c.scene <= scene : c.scene < scene) &&
+        (!k || c.seconds > k.seconds))
+      k = c;
   Module.vqTakeBack = k;
   return k !== null;
 });
@@ -82,8 +87,9 @@ uint32_t heap_end() {
 }
 }  // namespace
 
-std::optional<host::ShowPlace> keep(int scene, double seconds) {
-  if (!vq_js_keeps(scene, kMostBytes) || !vq_js_keep(scene, seconds, heap_end()))
+std::optional<host::ShowPlace> keep(const host::KeptAt& at) {
+  if (!vq_js_keeps(at.seconds, kMostBytes) ||
+      !vq_js_keep(at.scene, at.begins, at.seconds, heap_end()))
     return std::nullopt;
   host::ShowPlace to;
   to.seconds = vq_js_taken_to(&to.scene);

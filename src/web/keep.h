@@ -6,14 +6,15 @@
 
 #include <optional>
 
+#include "host/runner.h"
 #include "host/scenes.h"
 
 namespace web::kept {
 
-// Keeps the run here, at the begin of scene `scene` at song time `seconds`, unless one is
-// kept there already or the kept runs hold all they may. Returns where a later take_back()
-// took the run back here to go; nothing when the run goes on as it was.
-std::optional<host::ShowPlace> keep(int scene, double seconds);
+// Keeps the run here, unless one is kept there already or the kept runs hold all they may.
+// Returns where a later take_back() took the run back here to go; nothing when the run goes
+// on as it was.
+std::optional<host::ShowPlace> keep(const host::KeptAt& at);
 // Goes on from the latest run kept on the way to `to`, and does not return; returns when
 // none was kept before it.
 void take_back(const host::ShowPlace& to);

@@ -76,9 +76,9 @@ class Page : public host::Stage {
     said_.clear();
   }
   // Only a player seeks.
-  std::optional<host::ShowPlace> keep(int scene, double seconds) override {
+  std::optional<host::ShowPlace> keep(const host::KeptAt& at) override {
     if (o_.headless || !real_) return std::nullopt;
-    const std::optional<host::ShowPlace> to = web::kept::keep(scene, seconds);
+    const std::optional<host::ShowPlace> to = web::kept::keep(at);
     // Taken back here: the synthesizer was set up by another run since. The calls go to it
     // again in batches by their times, as the run sent them, not as one late batch.
     if (to)

@@ -267,7 +267,7 @@
                    report: audio.report, setup: audio.setup}),
     player: () => ui.state(),
     arrivedAt: () => arrivedAt.slice(),
-    kept: () => ({runs: (Module.vqKept || []).map((k) => [k.scene, k.seconds]),
+    kept: () => ({runs: (Module.vqKept || []).map((k) => [k.scene, k.begins, k.seconds]),
                   bytes: Module.vqKeptBytes || 0, takenBack: Module.vqTakenBack || 0}),
   };
 

@@ -44,9 +44,9 @@ struct Watch : host::Stage {
   std::function<std::optional<Request>(const At&)> ask;
   std::vector<std::optional<Request>> after_end;
   std::vector<uint8_t> typed;  // typed at every retrace while a run is on its way
-  // Where a later seek takes the run back to when the run is kept at the scene of this index
-  // (and the machine powered on this many-th), as if a host had kept it there.
-  int take_back_machine = 0, take_back_at = -1;
+  // Where a later seek takes the run back to the first time it is kept at `take_back_at` (as
+  // keeps names it), as if a host had kept it there.
+  std::string take_back_at;
   std::optional<host::ShowPlace> take_back_to;
 
   std::vector<Shown> shown;
@@ -56,7 +56,9 @@ struct Watch : host::Stage {
   std::vector<std::tuple<std::string, bool, At>> scenes;
   std::vector<std::string> said;
   std::vector<int> ends;
-  std::vector<std::pair<int, int>> keeps;  // (machine, scene) of each run kept on its way
+  // Where a run on its way could be kept: "2:zoom" at the zoom's begin on the second machine
+  // powered on, "2:zoom+" at a retrace within it.
+  std::vector<std::string> keeps;
   // The MIDI driver's calls since the last seek began: what the synthesizer sets up and plays.
   std::vector<std::tuple<uint64_t, uint16_t, uint16_t>> heard;
   int machines = 0;
@@ -88,9 +90,11 @@ struct Watch : host::Stage {
       for (uint8_t b : typed) m.post_key(b);
     return ask ? ask(now()) : std::nullopt;
   }
-  std::optional<host::ShowPlace> keep(int scene, double) override {
-    keeps.push_back({machines, scene});
-    if (machines != take_back_machine || scene != take_back_at) return std::nullopt;
+  std::optional<host::ShowPlace> keep(const host::KeptAt& at) override {
+    keeps.push_back(std::to_string(machines) + ":" +
+                    (at.scene >= 0 ? host::kScenes[at.scene].name : "") + (at.begins ? "" : "+"));
+    if (keeps.back() != take_back_at) return std::nullopt;
+    take_back_at.clear();
     return take_back_to;
   }
   void scene(const std::string& name, bool begin) override {
@@ -433,54 +437,70 @@ TEST(Runner, ARunOnItsWayIsAFreshStartsAndMayBeKeptAndTakenBack) {
     std::vector<std::string> args;
     std::vector<Ask> asks;
     std::vector<uint8_t> typed;
-    int take_back_at;  // the scene kept, then taken back to go to `to`
+    const char* take_back_at;  // where the run is kept, then taken back to go to `to`
     const char* to;
     std::vector<std::string> fresh;  // the fresh run's options
     const char* quit;
-    std::vector<std::pair<int, int>> keeps;
+    std::vector<std::string> keeps;
+  };
+  const std::vector<std::string> to_ifs = {"morph",  "morph+", "eye",    "eye+",  "flamscrl",
+                                           "zoom",   "zoom+",  "zoom+",  "voxel", "voxel+",
+                                           "voxel+", "voxel+", "voxel+", "ifs"};
+  const auto on = [](int machine, std::vector<std::string> keeps) {
+    for (std::string& k : keeps) k = std::to_string(machine) + ":" + k;
+    return keeps;
   };
   const Case cases[] = {
       {"a seek typed on",
        {},
        {{1, 10000, "ifs"}},
        right,
-       -1,
+       "",
        nullptr,
        {"--start", "ifs"},
        "211",
-       {{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}}},
+       on(2, to_ifs)},
       {"a start typed on",
        {"--start", "ifs"},
        {},
        right,
-       -1,
+       "",
        nullptr,
        {"--start", "ifs"},
        "211",
-       {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}},
+       on(1, to_ifs)},
       {"taken back to a time",
        {},
        {{1, 5000, "surface"}},
        {},
-       3,
+       "2:zoom",
        "95.5",
        {"--start", "95.5"},
        "106",
-       {{2, 0}, {2, 1}, {2, 2}, {2, 3}}},
+       on(2, {"morph", "morph+", "eye", "eye+", "flamscrl", "zoom", "zoom+"})},
       {"taken back to a scene",
        {"--start", "surface"},
        {},
        {},
-       1,
+       "1:eye",
        "flamscrl",
        {"--start", "flamscrl"},
        "60",
-       {{1, 0}, {1, 1}, {1, 2}}},
+       on(1, {"morph", "morph+", "eye", "eye+", "flamscrl"})},
+      {"taken back within a scene",
+       {"--start", "surface"},
+       {},
+       {},
+       "1:zoom+",
+       "voxel",
+       {"--start", "voxel"},
+       "136",
+       on(1, {"morph", "morph+", "eye", "eye+", "flamscrl", "zoom", "zoom+", "zoom+", "voxel"})},
       {"a shot is the run's",
        {"--start", "eye", "--shot", "1:/dev/null"},
        {},
        {},
-       -1,
+       "",
        nullptr,
        {"--start", "eye"},
        "32",
@@ -491,7 +511,6 @@ TEST(Runner, ARunOnItsWayIsAFreshStartsAndMayBeKeptAndTakenBack) {
     Watch w;
     ask(w, c.asks);
     w.typed = c.typed;
-    w.take_back_machine = c.asks.empty() ? 1 : 2;
     w.take_back_at = c.take_back_at;
     if (c.to) w.take_back_to = host::parse_place(c.to);
     std::vector<std::string> args = c.args;

@@ -471,7 +471,7 @@ test('on its way a seek holds for the pause and gives way to a second seek; the 
 });
 
 // A seek runs the program from power-on unseen, keeping the run at each scene's begin on the
-// way; a later seek goes on from the last one kept before its place. Either way it arrives
+// way and within the scenes; a later seek goes on from the last one kept before its place. Either way it arrives
 // where a fresh start does: machine time, picture and the song's set-up alike.
 test('a seek from a run kept on the way arrives where a fresh start does', async () => {
   const arriveAt = async (page, how) => {
@@ -497,7 +497,11 @@ test('a seek from a run kept on the way arrives where a fresh start does', async
   const seek = (where) => arriveAt(page, () => page.evaluate((w) => window.velvetquarry.seek(w), where));
   const end = await seek('320');
   const kept = () => page.evaluate(() => window.velvetquarry.kept());
-  assert.deepEqual((await kept()).runs.map(([scene]) => scene), [0, 1, 2, 3, 4, 5, 6, 7]);
+  const runs = (await kept()).runs;
+  assert.deepEqual(runs.filter(([, begins]) => begins).map(([scene]) => scene), [0, 1, 2, 3, 4, 5, 6, 7]);
+  // Within each long scene too (not where a data file is open).
+  for (const scene of [3, 4, 5, 6, 7])
+    assert.ok(runs.some(([s, begins]) => s === scene && !begins), JSON.stringify(runs));
   assert.equal((await kept()).takenBack, 0);
   for (const [where, want] of [['95.5', await fresh('t=95.5')], ['eye', await fresh('eye')],
                                ['320', end]]) {
