@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "machine/helpers.h"
 #include "machine/restart.h"
@@ -65,22 +70,48 @@ const uint8_t* shading() {
   return shading_table;
 }
 
+// Byte sums and differences held to 0..255, and the mean rounded down: one instruction or
+// two each where the target has them.
+u8x16 add_sat(u8x16 a, u8x16 b) {
+#if defined(__wasm_simd128__)
+  return u8x16(wasm_u8x16_add_sat(v128_t(a), v128_t(b)));
+#elif defined(__SSE2__)
+  return u8x16(_mm_adds_epu8(__m128i(a), __m128i(b)));
+#else
+  const u8x16 s = a + b;
+  return s | u8x16(s < a);
+#endif
+}
+u8x16 sub_sat(u8x16 a, u8x16 b) {
+#if defined(__wasm_simd128__)
+  return u8x16(wasm_u8x16_sub_sat(v128_t(a), v128_t(b)));
+#elif defined(__SSE2__)
+  return u8x16(_mm_subs_epu8(__m128i(a), __m128i(b)));
+#else
+  return (a - b) & u8x16(a >= b);
+#endif
+}
+u8x16 mean(u8x16 a, u8x16 b) {
+#if defined(__wasm_simd128__)
+  return u8x16(wasm_u8x16_avgr(v128_t(a), v128_t(b))) - ((a ^ b) & 1);
+#elif defined(__SSE2__)
+  return u8x16(_mm_avg_epu8(__m128i(a), __m128i(b))) - ((a ^ b) & 1);
+#else
+  return (a & b) + ((a ^ b) >> 1);
+#endif
+}
+
 // A row by fixlight's rule itself, sixteen pixels a step in bytes: with a the height and b
 // the one two to its left, (a - b) + c for c = ((a + b) >> 3) + 128 (128 to 191) is c plus
-// the rise or c less the fall, each held to 0..255 with byte minima in place of wider sums.
+// the rise, held to 255, less the fall, held to 0 (one of them is 0).
 void computed_row(const uint8_t* __restrict row, uint8_t* __restrict line, uint16_t plus) {
   for (int x = 0; x < 320; x += 16) {
     u8x16 a, b;
     std::memcpy(&b, row + x, 16);
     std::memcpy(&a, row + x + 2, 16);
-    const u8x16 top = a > b ? a : b;
-    const u8x16 rise = top - b, fall = top - a;   // one of them 0
-    const u8x16 half = (a & b) + ((a ^ b) >> 1);  // (a + b) >> 1 without a carry out
-    const u8x16 c = (half >> 2) | 128;
-    const u8x16 room = 255 - c;
-    const u8x16 up = c + (rise < room ? rise : room);
-    u8x16 res = up - (fall < up ? fall : up);
-    res -= (top == 0) & 5;  // a = b = 0
+    const u8x16 c = (mean(a, b) >> 2) | 128;
+    u8x16 res = sub_sat(add_sat(c, sub_sat(a, b)), sub_sat(b, a));
+    res -= ((a | b) == 0) & 5;  // a = b = 0
     const u8x16 shade = res >> 2;
     u16x8 pairs;
     std::memcpy(&pairs, &shade, 16);
