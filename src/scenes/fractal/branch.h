@@ -36,34 +36,15 @@ struct Dot {
 
 struct Square {
   static void draw(uint8_t* p, uint16_t o, uint16_t sk, uint8_t colour) {
-    const uint16_t s = uint16_t(o + sk);
-    // Mostly neither square reaches the end of the plane: no offset then needs wrapping,
-    // which a page pays for with a mask on each.
-    if (o < 0xFEFF && s < 0xFEFF) [[likely]] {
-      const uint16_t w = uint16_t(colour * 0x0101);
-      std::memcpy(p + o, &w, 2);
-      std::memcpy(p + o + 256, &w, 2);
-      uint8_t* const t = p + s;
-      t[0] |= kShadow;
-      t[1] |= kShadow;
-      t[256] |= kShadow;
-      t[257] |= kShadow;
-      return;
-    }
     put2(p, o, colour);
     put2(p, uint16_t(o + 256), colour);
+    const uint16_t s = uint16_t(o + sk);
     p[s] |= kShadow;
     p[uint16_t(s + 1)] |= kShadow;
     p[uint16_t(s + 256)] |= kShadow;
     p[uint16_t(s + 257)] |= kShadow;
   }
   static void flat(uint8_t* p, uint16_t o, uint8_t colour) {
-    if (o < 0xFEFF) [[likely]] {
-      const uint16_t w = uint16_t((colour | kShadow) * 0x0101);
-      std::memcpy(p + o, &w, 2);
-      std::memcpy(p + o + 256, &w, 2);
-      return;
-    }
     put2(p, o, colour | kShadow);
     put2(p, uint16_t(o + 256), colour | kShadow);
   }
