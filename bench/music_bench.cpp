@@ -94,8 +94,8 @@ void BM_SynthesizeWholeSong(benchmark::State& state) {
 BENCHMARK(BM_SynthesizeWholeSong)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The audio device's view: the whole song rendered in callbacks of 512 frames (11.6 ms),
-// each split at its events; the slowest callback against the time it has. A callback's time
-// includes its events' (a program change loads the samples its instrument needs, unless they
+// each split at its events; the slowest callback's CPU time against the time it has. A callback's
+// time includes its events' (a program change loads the samples its instrument needs, unless they
 // were loaded before the song, as the device's synthesizer has them).
 struct CallbackTimer : pc::MidiSink {
   std::unique_ptr<host::Synth> synth;
@@ -105,12 +105,11 @@ struct CallbackTimer : pc::MidiSink {
   uint64_t frames = 0, callbacks = 0;
   double total = 0, slowest = 0, events = 0;  // events: of the callback under way
   int16_t buf[2 * 512];
-  static double since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
+  // The thread's CPU time: a shared machine's preemption is not the callback's cost.
+  static double since(double t0) { return vqbench::thread_cpu_now() - t0; }
   void render_to(uint64_t frame) {
     while (frames + 512 <= frame) {
-      const auto t0 = std::chrono::steady_clock::now();
+      const double t0 = vqbench::thread_cpu_now();
       synth->render(buf, 512);
       const double d = since(t0) + events;
       events = 0;
@@ -126,7 +125,7 @@ struct CallbackTimer : pc::MidiSink {
     if (r.ax == pc::kMidiTracksDone) synth->preload(preloaded ? &song : &nothing);
     if (r.ax != pc::kMidiByte || !reader.feed(uint8_t(r.cx))) return;
     render_to(t * host::kSampleRate / 1000000000ull);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = vqbench::thread_cpu_now();
     synth->message(reader.msg[0], reader.msg[1], reader.msg[2]);
     events += since(t0);
   }
