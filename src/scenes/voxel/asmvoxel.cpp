@@ -173,14 +173,38 @@ inline u16x8 quotients(u16x8 d, u16x8 len) {
   return (u16x8)__builtin_shufflevector((i16x8)q0, (i16x8)q1, 0, 2, 4, 6, 8, 10, 12, 14);
 }
 
-// Sixteen pixels of an 8.8 ramp from `acc`: the high bytes of acc, acc + inc, ...
-inline void ramp16(uint8_t* out, uint16_t acc, uint16_t inc) {
+// Sixteen pixels of an 8.8 ramp: the high bytes of acc, acc + inc, ..., the accumulator and
+// its step packed as acc | inc << 16. Within a run the sums stay in 0..32767, so wider sums
+// that saturate past the run's end give the run's own bytes; the bytes past it are garbage,
+// which the next run, or the bytes put back above the column, cover.
+inline void ramp16(uint8_t* out, uint32_t acc_inc) {
+#if defined(__SSE2__)
+  const __m128i pair = _mm_set1_epi32(int(acc_inc));
+  const __m128i s0 = _mm_madd_epi16(pair, _mm_setr_epi16(1, 0, 1, 1, 1, 2, 1, 3));
+  const __m128i s1 = _mm_madd_epi16(pair, _mm_setr_epi16(1, 4, 1, 5, 1, 6, 1, 7));
+  const __m128i s2 = _mm_madd_epi16(pair, _mm_setr_epi16(1, 8, 1, 9, 1, 10, 1, 11));
+  const __m128i s3 = _mm_madd_epi16(pair, _mm_setr_epi16(1, 12, 1, 13, 1, 14, 1, 15));
+  const __m128i lo = _mm_srli_epi16(_mm_packs_epi32(s0, s1), 8);
+  const __m128i hi = _mm_srli_epi16(_mm_packs_epi32(s2, s3), 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+#elif defined(__wasm_simd128__)
+  const v128_t pair = wasm_i32x4_splat(int32_t(acc_inc));
+  const v128_t s0 = wasm_i32x4_dot_i16x8(pair, wasm_i16x8_make(1, 0, 1, 1, 1, 2, 1, 3));
+  const v128_t s1 = wasm_i32x4_dot_i16x8(pair, wasm_i16x8_make(1, 4, 1, 5, 1, 6, 1, 7));
+  const v128_t s2 = wasm_i32x4_dot_i16x8(pair, wasm_i16x8_make(1, 8, 1, 9, 1, 10, 1, 11));
+  const v128_t s3 = wasm_i32x4_dot_i16x8(pair, wasm_i16x8_make(1, 12, 1, 13, 1, 14, 1, 15));
+  const v128_t lo = wasm_u16x8_shr(wasm_i16x8_narrow_i32x4(s0, s1), 8);
+  const v128_t hi = wasm_u16x8_shr(wasm_i16x8_narrow_i32x4(s2, s3), 8);
+  wasm_v128_store(out, wasm_u8x16_narrow_i16x8(lo, hi));
+#else
+  const uint16_t acc = uint16_t(acc_inc), inc = uint16_t(acc_inc >> 16);
   const u16x8 lo = {0, 1, 2, 3, 4, 5, 6, 7};
   const u16x8 step = u16x8{} + inc;
   const u16x8 a = acc + lo * step;
   const u16x8 b = a + (step << 3);
   store(out, __builtin_shufflevector((u8x16)a, (u8x16)b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23,
                                      25, 27, 29, 31));
+#endif
 }
 
 inline uint32_t load32(const uint8_t* p) {
@@ -289,7 +313,7 @@ void asmvox() {
     // each step starts from. Each shown step's run is worked out sixteen steps at a time: its
     // colour before (0 when the step below was hidden), where its ramp starts and how it climbs.
     alignas(16) uint8_t from[steps];
-    alignas(16) uint16_t accs[steps], incs[steps];
+    alignas(16) uint32_t runs[steps];  // accumulator | step << 16
     uint64_t shown[2] = {0, 0};
     u8x16 carry = splat(LEAP[c]);
     u8x16 before_colour{};
@@ -328,10 +352,14 @@ void asmvox() {
       }
       const u8x16 rise = (c1 - blend) & two;
       const u8x16 half = splat(0x80);
-      store(accs + k, low16(half) | (low16(start) << 8));
-      store(accs + k + 8, high16(half) | (high16(start) << 8));
-      store(incs + k, (qlo & (low16(ramp) * 0x101)) | (low16(rise) << 8));
-      store(incs + k + 8, (qhi & (high16(ramp) * 0x101)) | (high16(rise) << 8));
+      const u16x8 acc_lo = low16(half) | (low16(start) << 8);
+      const u16x8 acc_hi = high16(half) | (high16(start) << 8);
+      const u16x8 inc_lo = (qlo & (low16(ramp) * 0x101)) | (low16(rise) << 8);
+      const u16x8 inc_hi = (qhi & (high16(ramp) * 0x101)) | (high16(rise) << 8);
+      store(runs + k, __builtin_shufflevector(acc_lo, inc_lo, 0, 8, 1, 9, 2, 10, 3, 11));
+      store(runs + k + 4, __builtin_shufflevector(acc_lo, inc_lo, 4, 12, 5, 13, 6, 14, 7, 15));
+      store(runs + k + 8, __builtin_shufflevector(acc_hi, inc_hi, 0, 8, 1, 9, 2, 10, 3, 11));
+      store(runs + k + 12, __builtin_shufflevector(acc_hi, inc_hi, 4, 12, 5, 13, 6, 14, 7, 15));
     }
     top = carry[0];
     prev = before_colour[15];
@@ -344,12 +372,11 @@ void asmvox() {
         const int j = w * 64 + __builtin_ctzll(left);
         const unsigned n = unsigned(rows[j] - from[j]);
         uint8_t* out = slot + from[j];
-        uint16_t acc = accs[j];
-        const uint16_t inc = incs[j];
+        uint32_t run = runs[j];
         unsigned k = 0;
         do {
-          ramp16(out + k, acc, inc);
-          acc = uint16_t(acc + 16 * inc);
+          ramp16(out + k, run);
+          run = (run & 0xFFFF0000u) | uint16_t(run + 16 * (run >> 16));
         } while ((k += 16) < n);
       }
     }
