@@ -203,11 +203,12 @@ void Board::port_in_run(uint16_t port, uint8_t v, Flush&& flush) {
 }
 
 void Board::put_plane_spans(uint16_t off, uint16_t stride, const uint32_t* src, uint32_t width,
-                            uint32_t height, const PlaneSpan* spans, int count) {
+                            uint32_t height, const PlaneSpan* spans, int count, int pending) {
   // Byte i of the column order is column i / height, row i % height. A span's columns in a
   // row change only at the rows where it starts and ends, so the rows fall into a few bands
   // with the same columns in each span, and a band's words go a rectangle at a time.
-  uint32_t rows[2 * 4 + 2] = {0, height};
+  constexpr int kMost = 2 * kPlaneSpans + 2;
+  uint32_t rows[kMost] = {0, height};
   int nrows = 2;
   for (int j = 0; j < count; ++j) {
     rows[nrows++] = uint32_t(spans[j].from % height);
@@ -218,7 +219,7 @@ void Board::put_plane_spans(uint16_t off, uint16_t stride, const uint32_t* src, 
   for (int b = 0; b + 1 < nrows; ++b) {
     const uint32_t r0 = rows[b], r1 = rows[b + 1];
     if (r0 == r1) continue;
-    uint32_t lo[4], hi[4], cols[2 * 4 + 2] = {0, width};
+    uint32_t lo[kPlaneSpans], hi[kPlaneSpans], cols[kMost] = {0, width};
     int ncols = 2;
     for (int j = 0; j < count; ++j) {
       // The first column whose row r0 is in the span, and the first past it.
@@ -232,10 +233,15 @@ void Board::put_plane_spans(uint16_t off, uint16_t stride, const uint32_t* src, 
     for (int c = 0; c + 1 < ncols; ++c) {
       const uint32_t c0 = cols[c], c1 = cols[c + 1];
       if (c0 == c1) continue;
-      uint32_t planes = 0;
+      // Words only where a pending span is; the planes of the spans already in memory too,
+      // which then hold what src has.
+      uint32_t planes = 0, due = 0;
       for (int j = 0; j < count; ++j)
-        if (lo[j] <= c0 && c0 < hi[j]) planes |= spans[j].planes;
-      if (!planes) continue;
+        if (lo[j] <= c0 && c0 < hi[j]) {
+          planes |= spans[j].planes;
+          if (j >= count - pending) due |= spans[j].planes;
+        }
+      if (!due) continue;
       if (c0 == 0 && c1 == width && stride == width) {  // whole rows, one after another
         mem.put_planes(uint16_t(off + r0 * stride), src + r0 * width, (r1 - r0) * width, planes);
         continue;
@@ -275,13 +281,34 @@ void Board::vwrite_planes(uint16_t off, uint16_t stride, const uint32_t* src, ui
     }
     return;
   }
-  // Each pass's bytes charged since the last check point, not in memory yet: at most one span
-  // a pass with planes of its own.
-  PlaneSpan spans[4];
-  int count = 0;
+  // The spans of the column order whose bytes are charged: first those already in memory
+  // (`done`, one a pass where they join), then those pending since the last check point.
+  // While nothing but this call writes to video memory, the planes of the spans in memory
+  // hold what src has, so where the spans cover every plane of a word it is a plain store.
+  VgaMemory& mem = vga_.memory();
+  PlaneSpan spans[kPlaneSpans];
+  int done = 0, pending = 0;
+  bool alone = true;
+  uint64_t writes = mem.writes();
+  auto remember = [&](const PlaneSpan& s) {
+    if (done && spans[done - 1].planes == s.planes && spans[done - 1].to == s.from) {
+      spans[done - 1].to = s.to;
+      return;
+    }
+    if (done == kPlaneSpans) done = 0;  // no room: the later words merge instead
+    spans[done++] = s;
+  };
   auto flush = [&] {
-    if (count) put_plane_spans(off, stride, src, width, height, spans, count);
-    count = 0;
+    if (!pending) return;
+    alone = alone && mem.writes() == writes;
+    const int from = alone ? 0 : done;
+    put_plane_spans(off, stride, src, width, height, spans + from, done + pending - from, pending);
+    PlaneSpan now[kPlaneSpans];
+    const int n_now = pending;
+    std::copy(spans + done, spans + done + pending, now);
+    pending = 0;
+    if (!alone) done = 0;
+    for (int j = 0; alone && j < n_now; ++j) remember(now[j]);
   };
   for (int p = 0; p < passes; ++p) {
     const uint8_t mask = masks[p];
@@ -290,23 +317,34 @@ void Board::vwrite_planes(uint16_t off, uint16_t stride, const uint32_t* src, ui
     const uint32_t planes = VgaMemory::expand4(mask & 0x0F);
     for (uint64_t i = 0; i < n;) {
       uint32_t now_planes = 0;
-      if (!vga_.memory().plain_planes(now_planes) || now_planes != planes) {
+      if (!mem.plain_planes(now_planes) || now_planes != planes) {
         // Something at a check point changed the write path: the rest of the pass as it is.
         flush();
+        alone = false;
         for (; i < n; ++i) vwrite(at(i), byte(mask, i));
         break;
       }
       const uint32_t k = sched_.mem_runs_free(uint32_t(std::min<uint64_t>(n - i, UINT32_MAX)), 1);
       if (k == 0) {
         flush();
+        writes = mem.writes() + 1;  // this byte's own
         vwrite(at(i), byte(mask, i));
+        // In memory as a span of the pass if no handler wrote and the write path held.
+        alone =
+            alone && mem.writes() == writes && mem.plain_planes(now_planes) && now_planes == planes;
+        if (alone && planes) remember({planes, i, i + 1});
         ++i;
         continue;
       }
       sched_.charge_mem_bytes(k);
       flip_.drawn(k);
-      if (count == 4) flush();
-      if (planes) spans[count++] = {planes, i, i + k};
+      if (planes) {
+        if (done + pending == kPlaneSpans) {
+          flush();
+          if (done == kPlaneSpans) done = 0;
+        }
+        spans[done + pending++] = {planes, i, i + k};
+      }
       i += k;
     }
   }

@@ -221,13 +221,14 @@ class Board : private Scheduler::Sink {
   template <class Flush>
   void port_in_run(uint16_t port, uint8_t v, Flush&& flush);
   // The words of vwrite_planes that each span of the column order [from, to) gives its
-  // planes, all spans in one go.
+  // planes: the last `pending` spans are written, with the planes of all spans over them.
   struct PlaneSpan {
     uint32_t planes;
     uint64_t from, to;
   };
+  static constexpr int kPlaneSpans = 8;
   void put_plane_spans(uint16_t off, uint16_t stride, const uint32_t* src, uint32_t width,
-                       uint32_t height, const PlaneSpan* spans, int count);
+                       uint32_t height, const PlaneSpan* spans, int count, int pending);
   void settle_video_writes();
   void grant_video_writes();
   uint64_t unsettled_bytes() const;

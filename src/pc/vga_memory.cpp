@@ -101,6 +101,7 @@ void chain4_run(uint32_t* __restrict mem, const uint8_t* __restrict src, size_t 
 }  // namespace
 
 void VgaMemory::write_run(uint16_t off, const uint8_t* src, uint32_t n) {
+  ++writes_;
   const Merge m = merge();
   uint32_t* const mem = mem_.data();
   if (chain4_) {
@@ -129,6 +130,7 @@ void VgaMemory::write_run(uint16_t off, const uint8_t* src, uint32_t n) {
 }
 
 void VgaMemory::fill_run(uint16_t off, uint8_t v, uint32_t n) {
+  ++writes_;
   const Merge m = merge();
   uint32_t* const mem = mem_.data();
   const uint32_t data = v * 0x01010101u;
@@ -167,6 +169,7 @@ void VgaMemory::put_planes(uint16_t off, const uint32_t* src, uint32_t n, uint32
 }
 
 void VgaMemory::set_plane_byte(int plane, uint16_t off, uint8_t v) {
+  ++writes_;
   const uint32_t m = 0xFFu << (8 * plane);
   mem_[off] = (mem_[off] & ~m) | (uint32_t(v) << (8 * plane));
 }

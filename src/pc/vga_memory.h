@@ -39,6 +39,7 @@ class VgaMemory {
     return uint8_t(latch_ >> (8 * plane));
   }
   void write(uint16_t off, uint8_t v) {
+    ++writes_;
     uint32_t planes = plane_mask_;
     if (chain4_) {
       planes &= 0xFFu << (8 * (off & 3));
@@ -52,6 +53,7 @@ class VgaMemory {
   void write_run(uint16_t off, const uint8_t* src, uint32_t n);
   // The same at off, off + stride, ...
   void write_strided(uint16_t off, uint16_t stride, const uint8_t* src, uint32_t n) {
+    ++writes_;
     if (!chain4_ && whole_) {
       for (; n; --n, off = uint16_t(off + stride)) mem_[off] = *src++ * 0x01010101u;
     } else if (!chain4_ && one_plane_ >= 0) {
@@ -65,6 +67,7 @@ class VgaMemory {
   }
   void fill_run(uint16_t off, uint8_t v, uint32_t n);
   void copy_run(uint16_t src, uint16_t dst, uint32_t n) {
+    ++writes_;
     if (!chain4_ && bit_mask_ == 0) {
       // Unchained with the bit mask at 0: each enabled plane takes the latched byte.
       uint32_t* mem = mem_.data();
@@ -84,6 +87,8 @@ class VgaMemory {
   // bytes of `planes` (a byte per plane) from src and keeps the others, as byte writes to
   // those planes with every bit let through would leave it. The registers play no part.
   void put_planes(uint16_t off, const uint32_t* src, uint32_t n, uint32_t planes);
+  // Counts the calls that may change the memory, all but put_planes.
+  uint64_t writes() const { return writes_; }
   // True when writes are unchained with every bit let through, so that put_planes with the
   // map mask (a byte per plane, into `planes`) is what they do.
   bool plain_planes(uint32_t& planes) const {
@@ -106,7 +111,10 @@ class VgaMemory {
   const uint32_t* words() const { return mem_.data(); }
   uint8_t plane_byte(int plane, uint16_t off) const { return (mem_[off] >> (plane * 8)) & 0xFF; }
   void set_plane_byte(int plane, uint16_t off, uint8_t v);
-  void clear() { mem_.fill(0); }
+  void clear() {
+    ++writes_;
+    mem_.fill(0);
+  }
   void clear_latch() { latch_ = 0; }
 
   // Each bit of `bits` (one per plane) as a byte of all ones.
@@ -145,6 +153,7 @@ class VgaMemory {
 
   std::array<uint32_t, 65536> mem_{};
   uint32_t latch_ = 0;
+  uint64_t writes_ = 0;
   uint32_t plane_mask_ = 0xFFFFFFFF;  // the map mask, a byte per plane
   uint32_t bit_mask_ = 0xFFFFFFFF;    // the bit mask in each plane
   uint8_t read_plane_ = 0;

@@ -32,7 +32,10 @@ struct Seen {
   std::vector<uint32_t> memory;
 };
 
-Seen run(uint16_t tick_divisor, bool meddle, bool one_at_a_time) {
+// What the tick handler does besides looking at the memory.
+enum class Handler { Looks, Writes, SetsTheMapMask };
+
+Seen run(uint16_t tick_divisor, Handler handler, bool one_at_a_time) {
   pc::MachineConfig c = vqtest::virtual_config();
   c.profile = {"planes", 10, 1000};  // a port write costs 100 bytes: ticks fall inside them too
   pc::Machine m(c);
@@ -40,7 +43,6 @@ Seen run(uint16_t tick_divisor, bool meddle, bool one_at_a_time) {
   pc::set_mode(0x13);
   pc::out16(0x3C4, 0x0604);
   Seen seen;
-  uint16_t drawn_by_handler = 0x8000;
   m.set_vector(0x08, m.register_routine([&](pc::Regs&) {
     ++seen.ticks;
     seen.events.push_back(m.now_ns());
@@ -48,8 +50,10 @@ Seen run(uint16_t tick_divisor, bool meddle, bool one_at_a_time) {
     const uint32_t* w = m.vga().memory().words();
     for (uint32_t off = 0; off < 65536; ++off) h = h * 31 + w[off];
     seen.events.push_back(h);
-    if (meddle && seen.ticks % 5 == 0) pc::out16(0x3C4, uint16_t((seen.ticks & 15) << 8 | 0x02));
-    pc::vwrite(drawn_by_handler++, 0x5A);
+    if (handler == Handler::SetsTheMapMask && seen.ticks % 5 == 0)
+      pc::out16(0x3C4, uint16_t((seen.ticks & 15) << 8 | 0x02));
+    // Over bytes the frame's passes wrote early on: the handler's byte stays in their planes.
+    if (handler != Handler::Looks) pc::vwrite(uint16_t(0x4B00 + seen.ticks % 3), 0x5A);
     pc::out8(0x20, 0x20);
   }));
   pc::out8(0x43, 0x36);
@@ -87,10 +91,10 @@ Seen run(uint16_t tick_divisor, bool meddle, bool one_at_a_time) {
 TEST(VgaPlanes, PassesInOneCallAreTheirSingleWrites) {
   // Ticks every few hundred bytes, a few a frame, and none in most calls.
   for (const uint16_t tick : {uint16_t(7), uint16_t(0x100), uint16_t(0)})
-    for (const bool meddle : {false, true}) {
-      const Seen singly = run(tick, meddle, true), together = run(tick, meddle, false);
+    for (const Handler handler : {Handler::Looks, Handler::Writes, Handler::SetsTheMapMask}) {
+      const Seen singly = run(tick, handler, true), together = run(tick, handler, false);
       const std::string what =
-          "tick divisor " + std::to_string(tick) + (meddle ? ", handler sets the map mask" : "");
+          "tick divisor " + std::to_string(tick) + ", handler " + std::to_string(int(handler));
       if (tick == 7) {
         ASSERT_GT(singly.ticks, 100u) << what;
       }
