@@ -50,6 +50,11 @@ void start_song_clock(uint32_t start) {
   pc::song_clock_start([start] { return int64_t(timer.elapsed(start, uint32_t(ticks))); });
 }
 
+void timer_C::waitfor(uint32_t start, int32_t units) {
+  while (elapsed(start, uint32_t(readtimer())) < units) {
+  }
+}
+
 int32_t timer_C::elapsed(uint32_t start, uint32_t stop) {
   const double d = (double(stop) - double(start)) * timebase::kUnitsPerTick;
   const double t = std::trunc(d);

@@ -16,6 +16,10 @@ class timer_C {
   timer_C& operator=(const timer_C&) = delete;
   int32_t readtimer();
   int32_t elapsed(uint32_t start, uint32_t stop);
+  // Spins until `units` have gone since the tick count `start`. A call of its own: a wait
+  // in a scene that holds buffers to free would send every reading through a page's
+  // JavaScript, which then runs the exception handling.
+  void waitfor(uint32_t start, int32_t units);
 };
 
 extern timer_C& timer;

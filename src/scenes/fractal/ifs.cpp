@@ -159,6 +159,37 @@ void drawpage(const uint8_t* orig) {
   asmifs::drawpage32(orig);
 }
 
+namespace {
+// The frames until the end. A call of its own: from the scene, which holds buffers to free,
+// a page sends every call that may throw through its JavaScript.
+[[gnu::noinline]] void animate(const uint8_t* orig, uint8_t* buffer, uint32_t vstart,
+                               int32_t left) {
+  bool done = false;
+  while (!done) {
+    // Begun after its end, the scene draws one frame at full progress and goes.
+    float pro =
+        left > 0 ? float(timer.elapsed(vstart, uint32_t(timer.readtimer()))) / float(left) : 1.0f;
+    fit(0.0f, pro, 1.0f);
+    scale(orig, buffer, turn(pro));
+    int height = int(std::trunc(pro * 250 - 70));
+    fit(0, height, 7);
+    asmifs::skheight = uint16_t(height * 257);
+    float slen = min(pro * 10 * 20 * 256, 6912.0f);
+    if (pro > 0.9) slen = (1 - pro) * 10 * slen;
+    for (int i = 0; i < 10; ++i)
+      if (pressed[kF1 + i]) number = int16_t(i + 1);
+    setparameters(pro);
+    asmifs::segptr = buffer;
+    const float v = pro * pro * 1800 + dv;
+    dv = dv + ddv;
+    ddv = ddv + float(pressed[kRight] - pressed[kLeft]) / 3;
+    drawtrunks(height, uint16_t(slen), v);
+    drawpage(buffer);
+    if (pro >= 1.0f) done = true;
+  }
+}
+}  // namespace
+
 }  // namespace ifstree
 
 void ifs() {
@@ -176,8 +207,7 @@ void ifs() {
   number = random(100) > 80 ? 5 : 3;
   if (random(100) > 95) number = int16_t(random(8) + 1);
 
-  while (timer.elapsed(musicstart, uint32_t(timer.readtimer())) < timeline::kIfsBegin) {
-  }
+  timer.waitfor(musicstart, timeline::kIfsBegin);
   const uint32_t vstart = uint32_t(timer.readtimer());
   // The animation ends on time however late it began.
   const int32_t left =
@@ -185,29 +215,7 @@ void ifs() {
   rfac1 = random(100) / 20.0f + 31;
   rfac2 = random(100) / 20.0f + 41;
 
-  bool done = false;
-  while (!done) {
-    // Begun after its end, the scene draws one frame at full progress and goes.
-    float pro =
-        left > 0 ? float(timer.elapsed(vstart, uint32_t(timer.readtimer()))) / float(left) : 1.0f;
-    fit(0.0f, pro, 1.0f);
-    scale(orig.ptr, buffer.ptr, turn(pro));
-    int height = int(std::trunc(pro * 250 - 70));
-    fit(0, height, 7);
-    asmifs::skheight = uint16_t(height * 257);
-    float slen = min(pro * 10 * 20 * 256, 6912.0f);
-    if (pro > 0.9) slen = (1 - pro) * 10 * slen;
-    for (int i = 0; i < 10; ++i)
-      if (pressed[kF1 + i]) number = int16_t(i + 1);
-    setparameters(pro);
-    asmifs::segptr = buffer.ptr;
-    const float v = pro * pro * 1800 + dv;
-    dv = dv + ddv;
-    ddv = ddv + float(pressed[kRight] - pressed[kLeft]) / 3;
-    drawtrunks(height, uint16_t(slen), v);
-    drawpage(buffer.ptr);
-    if (pro >= 1.0f) done = true;
-  }
+  animate(orig.ptr, buffer.ptr, vstart, left);
 }
 
 }  // namespace vq

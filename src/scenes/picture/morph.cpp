@@ -53,6 +53,22 @@ int16_t stepcount(int16_t relspeed) {
   return max<int16_t>(steps, 1);
 }
 
+namespace {
+// A transition's steps, and the wait for its share of the time: calls of their own, since
+// from the scene, which holds buffers to free, a page sends every call that may throw
+// through its JavaScript.
+[[gnu::noinline]] void advance(int16_t steps) {
+  for (int s = 0; s < steps; ++s) {
+    asmorph::gomorph();
+    asmorph::drawmorph();
+  }
+}
+[[gnu::noinline]] void waitshare(uint32_t estart, float acc) {
+  while (float(timer.elapsed(estart, uint32_t(timer.readtimer()))) < acc) {
+  }
+}
+}  // namespace
+
 }  // namespace morphing
 
 void morph() {
@@ -91,10 +107,7 @@ void morph() {
   loaddata(raw.ptr, fp, pix);
   finddiff(t1, t2, t3, raw.ptr, pix, steps);
   for (int count = 1; count <= ant; ++count) {
-    for (int s = 0; s < steps; ++s) {
-      asmorph::gomorph();
-      asmorph::drawmorph();
-    }
+    advance(steps);
     if (ant > count) {
       loaddata(raw.ptr, fp, pix);
       finddiff(t1, t2, t3, raw.ptr, pix, steps);
@@ -102,8 +115,7 @@ void morph() {
     // The first and the last-but-one transitions get two shares of the time.
     acc += left;
     if (count == 1 || count == ant - 1) acc += left;
-    while (float(timer.elapsed(estart, uint32_t(timer.readtimer()))) < acc) {
-    }
+    waitshare(estart, acc);
   }
 }
 

@@ -46,6 +46,60 @@ void clearvideo() {
   frame();
   pc::vfill(0, 65536, 0);
 }
+// The frames of the scroll until the text has gone by. A call of its own: from the scene,
+// which holds buffers to free, a page sends every call that may throw through its JavaScript.
+[[gnu::noinline]] void scroll(const uint8_t* text, int size, const uint8_t* randtab,
+                              uint8_t* flamme, const uint8_t* data, uint8_t* linja, uint8_t* rle) {
+  uint8_t* records = flamme + kRecordsAt;
+  constexpr int startframe = 10;
+  int frames = 0, bokstavnr = 0, bokstavln = 0, maskpos = 0;
+  // doit starts set, so the flame is updated on the even frames.
+  uint8_t frame_byte = 0, doit = 1, dec_it = 0;
+  uint16_t aa = 0, pb = 0;
+  while (bokstavnr < size - 1) {
+    ++frames;
+    frame_byte = uint8_t(frame_byte + 17);
+    pb ^= kPage;
+    doit ^= 1;
+    if (doit) {
+      dec_it ^= 1;
+      updateflame(flamme, dec_it);
+      seedflame(flamme, randtab, frame_byte, frames > startframe && bokstavnr < size - 7);
+    }
+    const int blockpos = aa & 3;
+    if (blockpos == 0) {
+      bokstavln = (bokstavln + 1) % 15;
+      if (bokstavln == 0) bokstavnr = (bokstavnr + 1) % size;
+      bokstavln += (text[bokstavnr] - 64) * 15;
+      maskpos = (maskpos + 1) % 15;
+      int adr = (text[bokstavnr] - 64) * 225 + maskpos * 15;
+      if (adr == 0) adr = 15;
+      // The line before this one: its stripe lands under the column drawn two frames ago.
+      for (int y = 0; y < kStripeCells; ++y) linja[y] = flamme[kFontAt + adr - 12 + y];
+      compilemask(linja, rle);
+    }
+    std::memcpy(records + kRecordLen * 80, rle, kRecordLen);
+    std::memcpy(records + kRecordLen * 81, rle, kRecordLen);
+    movef32(records);
+
+    // The song's own call, and no second one from the tick interrupt meanwhile.
+    callmidi = 0;
+    if (guson) smidigo();
+    frame();
+    callmidi = guson;
+
+    drawflame(flamme, uint16_t(aa + pb));
+    if (blockpos == 0) {
+      const uint8_t* line = data + kFontAt + bokstavln * 15;
+      drawcolumn(data, line, uint16_t(aa + pb));
+      pb ^= kPage;
+      drawcolumn(data, line, uint16_t(aa + pb));
+      pb ^= kPage;
+    }
+    aa = uint16_t(aa + 2);
+    xoffset(uint16_t(aa + pb));
+  }
+}
 }  // namespace
 
 void flamscrl() {
@@ -69,54 +123,7 @@ void flamscrl() {
   for (int i = 0; i < size; ++i)
     if (text[i] == ' ') text[i] = 0x40;
 
-  constexpr int startframe = 10;
-  int frames = 0, bokstavnr = 0, bokstavln = 0, maskpos = 0;
-  // doit starts set, so the flame is updated on the even frames.
-  uint8_t frame_byte = 0, doit = 1, dec_it = 0;
-  uint16_t aa = 0, pb = 0;
-  while (bokstavnr < size - 1) {
-    ++frames;
-    frame_byte = uint8_t(frame_byte + 17);
-    pb ^= kPage;
-    doit ^= 1;
-    if (doit) {
-      dec_it ^= 1;
-      updateflame(flamme.ptr, dec_it);
-      seedflame(flamme.ptr, randtab, frame_byte, frames > startframe && bokstavnr < size - 7);
-    }
-    const int blockpos = aa & 3;
-    if (blockpos == 0) {
-      bokstavln = (bokstavln + 1) % 15;
-      if (bokstavln == 0) bokstavnr = (bokstavnr + 1) % size;
-      bokstavln += (text[bokstavnr] - 64) * 15;
-      maskpos = (maskpos + 1) % 15;
-      int adr = (text[bokstavnr] - 64) * 225 + maskpos * 15;
-      if (adr == 0) adr = 15;
-      // The line before this one: its stripe lands under the column drawn two frames ago.
-      for (int y = 0; y < kStripeCells; ++y) linja.ptr[y] = flamme.ptr[kFontAt + adr - 12 + y];
-      compilemask(linja.ptr, rle.ptr);
-    }
-    std::memcpy(records + kRecordLen * 80, rle.ptr, kRecordLen);
-    std::memcpy(records + kRecordLen * 81, rle.ptr, kRecordLen);
-    movef32(records);
-
-    // The song's own call, and no second one from the tick interrupt meanwhile.
-    callmidi = 0;
-    if (guson) smidigo();
-    frame();
-    callmidi = guson;
-
-    drawflame(flamme.ptr, uint16_t(aa + pb));
-    if (blockpos == 0) {
-      const uint8_t* line = data.ptr + kFontAt + bokstavln * 15;
-      drawcolumn(data.ptr, line, uint16_t(aa + pb));
-      pb ^= kPage;
-      drawcolumn(data.ptr, line, uint16_t(aa + pb));
-      pb ^= kPage;
-    }
-    aa = uint16_t(aa + 2);
-    xoffset(uint16_t(aa + pb));
-  }
+  scroll(text, size, randtab, flamme.ptr, data.ptr, linja.ptr, rle.ptr);
 
   clearvideo();
   setlogwidth(320);

@@ -20,6 +20,14 @@ constexpr int title_w = 303, title_h = 19;
 static_assert(title_w * title_h == datafile::title.size);
 constexpr int32_t slot_begin = timeline::kEyeBegin, slot_end = timeline::kEyeEnd;
 
+// The title strip of the page shown at row `shown` to the bottom of video page 1, pixel by
+// pixel. Out of line: from the scene, which holds buffers to free, a page would send each of
+// these calls through its JavaScript.
+[[gnu::noinline]] void keeptitle(int shown) {
+  for (int y = 220; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) putpixel(x, 240 + y, getpixel(x, shown + y));
+}
+
 uint16_t next_page(uint16_t seg) {
   seg = uint16_t(seg + 0x4B0);
   return seg == 0xAE10 ? 0xA000 : seg;
@@ -75,8 +83,7 @@ void eye() {
   uint16_t screenseg = 0xA4B0;
   float vin = 0, dvin = 0;
 
-  while (timer.elapsed(musicstart, uint32_t(timer.readtimer())) < slot_begin) {
-  }
+  timer.waitfor(musicstart, slot_begin);
   const uint32_t estart = uint32_t(timer.readtimer());
   // Signed here: entered after the slot's end, the scene shows one frame and goes.
   const int32_t total = slot_end - timer.elapsed(musicstart, estart);
@@ -101,8 +108,7 @@ void eye() {
   yoffset(shown);
   // The title strip to the bottom of video page 1; the clearing below takes it again before
   // the slide could show it.
-  for (int y = 220; y < 240; ++y)
-    for (int x = 0; x < 320; ++x) putpixel(x, 240 + y, getpixel(x, shown + y));
+  keeptitle(shown);
   yoffset(480);
   frame();
   mapmask(0x0F);
