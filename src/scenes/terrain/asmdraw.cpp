@@ -93,6 +93,29 @@ void sample80(uint8_t* __restrict out, int stride) {
   for (int b = 0; b < 80; ++b) out[b * stride] = win[index[b]];
 }
 
+void sample80x4(uint32_t* __restrict out, const uint16_t (&u)[4], const uint16_t (&v)[4],
+                uint16_t du, uint16_t dv) {
+  using u16x8 = uint16_t __attribute__((vector_size(16)));
+  // Lane l is plane l % 4 of byte column l / 4: the four planes' samples of a column lie
+  // close together in the window, so one walk reads it once, not once a plane.
+  const uint8_t* __restrict const win = DRWIN;
+  u16x8 uu, vv;
+  for (int l = 0; l < 8; ++l) {
+    uu[l] = uint16_t(u[l % 4] + (l / 4 - 39) * du);
+    vv[l] = uint16_t(v[l % 4] + (l / 4 - 39) * dv);
+  }
+  alignas(16) uint16_t index[320];
+  for (int b = 0; b < 320; b += 8) {
+    const u16x8 at = (vv & 0xFF00) | uu >> 8;
+    std::memcpy(index + b, &at, sizeof at);
+    uu += uint16_t(2 * du);
+    vv += uint16_t(2 * dv);
+  }
+  uint8_t* const bytes = reinterpret_cast<uint8_t*>(out);
+#pragma GCC unroll 16
+  for (int b = 0; b < 320; ++b) bytes[b] = win[index[b]];
+}
+
 void draw80() {
   // The row goes to video memory as one run of 80 byte stores.
   uint8_t row[80];

@@ -32,5 +32,9 @@ void draw80();
 // The 80 samples draw80 stores, in column order, into out[0], out[stride], ...; video memory
 // untouched.
 void sample80(uint8_t* out, int stride = 1);
+// The samples of a row in all four planes, plane k's from (u[k], v[k]) by (du, dv), as 80
+// video words: byte k of word b is plane k's sample b.
+void sample80x4(uint32_t* out, const uint16_t (&u)[4], const uint16_t (&v)[4], uint16_t du,
+                uint16_t dv);
 
 }  // namespace vq

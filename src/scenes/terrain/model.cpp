@@ -195,17 +195,28 @@ void model_C::drawover(int32_t xposl, int32_t yposl) {
   uint8_t* const bytes = reinterpret_cast<uint8_t*>(words);
   DRWIN = c.area.ptr;
   DRSEG = screenseg;
-  for (int k = 0; k < 4; k += fast ? 1 : 2) {
-    uint8_t* out = bytes + k;
-    for (int i = 239; i >= 0; --i, out += 4 * 80) {
+  if (fast) {
+    for (int i = 239; i >= 0; --i) {
       const Row& r = rows[i];
-      DRU = r.u[k];
-      DRV = r.v[k];
-      DRDU = r.qinx;
-      DRDV = r.qiny;
-      sample80(out, 4);
-      if (!fast)
+      sample80x4(words + (239 - i) * 80, r.u, r.v, r.qinx, r.qiny);
+    }
+    // As the last row of the last pass leaves them.
+    DRU = rows[0].u[3];
+    DRV = rows[0].v[3];
+    DRDU = rows[0].qinx;
+    DRDV = rows[0].qiny;
+  } else {
+    for (int k = 0; k < 4; k += 2) {
+      uint8_t* out = bytes + k;
+      for (int i = 239; i >= 0; --i, out += 4 * 80) {
+        const Row& r = rows[i];
+        DRU = r.u[k];
+        DRV = r.v[k];
+        DRDU = r.qinx;
+        DRDV = r.qiny;
+        sample80(out, 4);
         for (int b = 0; b < 80; ++b) out[4 * b + 1] = out[4 * b];
+      }
     }
   }
   pc::vwrite_planes(uint16_t((DRSEG - 0xA000) << 4), 240 * 80, words, 240 * 80, 1,
