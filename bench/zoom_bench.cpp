@@ -1,12 +1,13 @@
-// Speed of the fractal zoom on the real clock: one frame of two levels next to a plain copy
-// of its 19,200 bytes into the same video memory, and one level built from its chunk next
-// to a plain copy of the level's bytes.
+// Speed of the fractal zoom: on the real clock, one frame of two levels next to a plain copy
+// of its 19,200 bytes into the same video memory; headless, frames against the show's floor;
+// and one level built from its chunk next to a plain copy of the level's bytes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "cpu_time.h"
 #include "data.h"
 #include "pc/machine.h"
 #include "real_clock.h"
@@ -18,9 +19,10 @@ namespace {
 
 // Level 0 and level 1 of the generated dive in planes, and the table loaded.
 struct Dive {
-  pc::Machine m{vqbench::real_clock()};
+  pc::Machine m;
   std::vector<uint8_t> coarse, fine, chunks, lengths;
-  Dive() : coarse(0xC000), fine(0xC000) {
+  explicit Dive(const pc::MachineConfig& cfg = vqbench::real_clock())
+      : m(cfg), coarse(0xC000), fine(0xC000) {
     pc::attach(&m);
     vq::modex(1);
     const auto table = vqbench::read_data(vq::datafile::zoomrows);
@@ -68,6 +70,35 @@ void BM_ZoomFrame(benchmark::State& state) {
   state.counters["frame/vga_copy"] = t_frame / t_copy;
 }
 BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
+
+// Frames of the whole dive's views on the virtual clock, in this thread's CPU time, against
+// as many single-byte host stores (the show's floor).
+void BM_ZoomHeadless(benchmark::State& state) {
+  pc::MachineConfig cfg;
+  cfg.data_dir = std::string(VQ_BINARY_DIR) + "/data";
+  Dive d(cfg);
+  std::vector<uint8_t> host(19200);
+  double t_frame = 0, t_floor = 0;
+  int n = 0;
+  for (auto _ : state) {
+    vq::zoomvramptr = uint16_t(0xA000 + 0x4B0 * (n % 3));
+    double t0 = vqbench::thread_cpu_now();
+    vq::drawzoom(d.coarse.data(), d.fine.data(), n);
+    t_frame += vqbench::thread_cpu_now() - t0;
+    t0 = vqbench::thread_cpu_now();
+    for (size_t i = 0; i < host.size(); ++i) {
+      uint8_t v = uint8_t(i);
+      asm volatile("" : "+r"(v));
+      host[i] = v;
+    }
+    benchmark::DoNotOptimize(host.data());
+    t_floor += vqbench::thread_cpu_now() - t0;
+    n = (n + 1) % 1584;
+  }
+  state.counters["frame_us"] = t_frame / double(state.iterations()) * 1e6;
+  state.counters["per_floor"] = t_frame / t_floor;
+}
+BENCHMARK(BM_ZoomHeadless);
 
 void BM_ZoomLevel(benchmark::State& state) {
   Dive d;
