@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "machine/helpers.h"
 #include "machine/restart.h"
 
 namespace vq {
@@ -27,7 +28,7 @@ void farmove() {
 void farmove320() {
   copy_units(farto, farfrom, 80);
 }
-void movef32(uint8_t* p) {
+VQ_FRAME_CALL("vq_movef32") void movef32(uint8_t* p) {
   copy_units(p, p + 62, 620);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "machine/helpers.h"
 #include "machine/restart.h"
 #include "pc/pc.h"
 #include "scenes/fractal/branch.h"
@@ -30,7 +31,7 @@ void onestrip(const uint8_t* from, uint8_t* to) noexcept {
   for (int i = 0; i < 256; i += 16) std::memcpy(to + i, from + i, 16);
 }
 
-void drawpage32(const uint8_t* plane) {
+VQ_FRAME_CALL("vq_tree_show") void drawpage32(const uint8_t* plane) {
   pc::vwrite_rows(32, 320, plane, 256, 200);  // rows as four-byte moves, low byte first
 }
 

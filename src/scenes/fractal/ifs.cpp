@@ -88,7 +88,7 @@ VQ_FRAME_CALL("vq_tree_scale") void scale(const uint8_t* ptr, uint8_t* to, int n
   }
 }
 
-void setparameters(float pro) {
+VQ_FRAME_CALL("vq_tree_parameters") void setparameters(float pro) {
   sizefac = float(vq::pow(double(pro), 0.05));
   async = pro / 40;
   pro = float(vq::pow(double(pro), 1.2));

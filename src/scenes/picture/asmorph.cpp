@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "machine/helpers.h"
 #include "machine/restart.h"
 #include "pc/pc.h"
 
@@ -26,7 +27,7 @@ inline uint8_t advance(uint8_t* rec) {
 }
 }  // namespace
 
-void gomorph() {
+VQ_FRAME_CALL("vq_morph_step") void gomorph() {
   std::memset(mobuffer, 0, 51200);
   uint8_t* const xs = mo192;
   uint8_t* const ys = mo192 + kArea;
@@ -41,7 +42,7 @@ void gomorph() {
   }
 }
 
-void drawmorph() {
+VQ_FRAME_CALL("vq_morph_show") void drawmorph() {
   pc::vwrite_rows(32, 320, mobuffer, 256, 200);  // rows as four-byte moves, low byte first
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "machine/helpers.h"
+
 namespace vq::scroller {
 
 namespace {
@@ -14,7 +16,7 @@ u8x16 load(const uint8_t* p) {
 }
 }  // namespace
 
-void updateflame(uint8_t* f, uint8_t dec_it) {
+VQ_FRAME_CALL("vq_flame_update") void updateflame(uint8_t* f, uint8_t dec_it) {
   // Ascending and in place: every cell read lies above the one written, not yet renewed. So
   // sixteen cells at a time, all read before their stores: the nearest read is 39 cells on.
   const uint8_t a = dec_it, b = uint8_t(1 - dec_it);
@@ -29,6 +31,7 @@ void updateflame(uint8_t* f, uint8_t dec_it) {
   }
 }
 
+VQ_FRAME_CALL("vq_flame_seed")
 void seedflame(uint8_t* f, const uint8_t* randtab, uint8_t frame_byte, bool fuel) {
   for (int x = 0; x <= 20; ++x) {
     const uint8_t v = fuel ? randtab[uint8_t(x + frame_byte)] : 0;

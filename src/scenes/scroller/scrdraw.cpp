@@ -1,5 +1,6 @@
 #include "scenes/scroller/scrdraw.h"
 
+#include "machine/helpers.h"
 #include "pc/pc.h"
 #include "scenes/scroller/layout.h"
 #include "scenes/scroller/stripe.h"
@@ -29,7 +30,7 @@ void setlogwidth(int w) {
   crtc(0x13, uint8_t(w / 8));
 }
 
-void drawflame(const uint8_t* flamme, uint16_t base) {
+VQ_FRAME_CALL("vq_flame_draw") void drawflame(const uint8_t* flamme, uint16_t base) {
   const uint8_t* records = flamme + kRecordsAt;
   for (int p = 0; p < 2; ++p) {
     mapmask(p == 0 ? 0x03 : 0x0C);

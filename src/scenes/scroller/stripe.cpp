@@ -1,6 +1,7 @@
 #include "scenes/scroller/stripe.h"
 
 #include "machine/driverstate.h"
+#include "machine/helpers.h"
 #include "scenes/scroller/layout.h"
 
 namespace vq::scroller {
@@ -29,7 +30,7 @@ uint8_t tileof(uint8_t ch) {
   return t;
 }
 
-void compilemask(const uint8_t* stripe, uint8_t* res) {
+VQ_FRAME_CALL("vq_stripe_compile") void compilemask(const uint8_t* stripe, uint8_t* res) {
   int runs = 0, e = 0, g = 0;
   for (int scan = 0; scan < kStripeCells; ++scan) {
     uint8_t t = striptype(stripe[scan]);
