@@ -15,12 +15,22 @@ uint8_t* globalbmp = nullptr;
 VQ_RESTARTS(datas, datamask, dataleft, globalbmp);
 
 void roughsplit(const uint8_t* from, uint8_t* to, int stripno) {
+  using u8x16 = uint8_t __attribute__((vector_size(16)));
   for (int i = 0; i < 8; ++i) {
     const uint8_t* src = from + (48 + 8 * stripno + i) * 256 + 48;
     uint8_t* dst = to + (16 * stripno + 2 * i) * 256;
-    for (int j = 0; j < 96; ++j) {
-      const uint8_t c = src[j];
-      dst[2 * j] = dst[2 * j + 1] = dst[256 + 2 * j] = dst[256 + 2 * j + 1] = c;
+    // Sixteen pixels at a time, each doubled across and down.
+    for (int j = 0; j < 96; j += 16) {
+      u8x16 c;
+      std::memcpy(&c, src + j, sizeof c);
+      const u8x16 lo =
+          __builtin_shufflevector(c, c, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+      const u8x16 hi =
+          __builtin_shufflevector(c, c, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+      for (uint8_t* row : {dst, dst + 256}) {
+        std::memcpy(row + 2 * j, &lo, sizeof lo);
+        std::memcpy(row + 2 * j + 16, &hi, sizeof hi);
+      }
     }
   }
 }
