@@ -102,8 +102,9 @@ inline void part(uint8_t* __restrict out, const uint8_t* __restrict plane, uint1
 }
 
 constexpr int kAbreast = 8;  // byte columns drawn side by side
-using Lanes = uint16_t[kAbreast];
-using lanes = uint16_t __attribute__((vector_size(2 * kAbreast)));
+static_assert(columns % kAbreast == 0);
+using Starts = uint16_t[kAbreast];  // one coordinate for each column of a group
+using u16xN = uint16_t __attribute__((vector_size(2 * kAbreast)));
 
 // Whether a column's rows from..to - 1 of one level all lie within the plane.
 inline bool within(uint16_t y0, uint16_t dy, int from, int to) {
@@ -116,22 +117,22 @@ inline bool within(uint16_t y0, uint16_t dy, int from, int to) {
 // row lie close together in the plane and the next row's close to them, where a column on
 // its own walks on to new cache lines at every row. Where a column leaves the plane, each
 // goes on its own.
-void abreast(uint8_t* __restrict out, const uint8_t* __restrict plane, const Lanes& x0,
-             const Lanes& y0, uint16_t dx, uint16_t dy, int from, int to) {
+void abreast(uint8_t* __restrict out, const uint8_t* __restrict plane, const Starts& x0,
+             const Starts& y0, uint16_t dx, uint16_t dy, int from, int to) {
   if (from >= to) return;
   for (int j = 0; j < kAbreast; ++j)
     if (!within(y0[j], dy, from, to)) {
       for (int i = 0; i < kAbreast; ++i) part(out + i, plane, x0[i], y0[i], dx, dy, from, to);
       return;
     }
-  lanes x, y;
+  u16xN x, y;
   std::memcpy(&x, x0, sizeof x);
   std::memcpy(&y, y0, sizeof y);
   x += uint16_t(from * dx);
   y += uint16_t(from * dy);
   out += from * columns;
   for (int r = from; r < to; ++r, out += columns, x += dx, y += dy) {
-    const lanes at = (y & 0xFF00) | (x >> 8);
+    const u16xN at = (y & 0xFF00) | (x >> 8);
     uint16_t a[kAbreast];
     std::memcpy(a, &at, sizeof a);
 #pragma GCC unroll 8
@@ -144,13 +145,13 @@ void abreast(uint8_t* __restrict out, const uint8_t* __restrict plane, const Lan
 // columns along the top edge; its rows a..b - 1 show the finer level, the rest the coarser.
 // Eight columns at a time, abreast: the coarser level over the rows where any of them shows
 // it, the finer one over the rows where all do, and each column's own finer rows drawn over
-// the coarser where their ranges begin and end apart.
-// Returns the bytes of the finer level's rows and of the coarser level's above them.
+// the coarser where their ranges begin and end apart. Returns the bytes of the finer level's
+// rows and of the coarser level's above them.
 std::pair<int, int> render(uint8_t* __restrict page, int p) {
   int finer = 0, above = 0;
   for (int k0 = 0; k0 < columns; k0 += kAbreast) {
     const uint8_t* entry = fartwist + k0 * 184 + p * 92 + fartune * 2;
-    Lanes fx, fy, cx, cy;
+    Starts fx, fy, cx, cy;
     int a[kAbreast], b[kAbreast];
     int hi_a = 0, lo_b = rows;
     for (int j = 0; j < kAbreast; ++j, entry += 184) {
@@ -162,7 +163,7 @@ std::pair<int, int> render(uint8_t* __restrict page, int p) {
       hi_a = std::max(hi_a, a[j]), lo_b = std::min(lo_b, b[j]);
     }
     uint8_t* out = page + k0;
-    if (hi_a < lo_b) {
+    if (hi_a <= lo_b) {
       abreast(out, farfrac2, cx, cy, kdx, kdy, 0, hi_a);
       abreast(out, farfrac1, fx, fy, sdx, sdy, hi_a, lo_b);
       abreast(out, farfrac2, cx, cy, kdx, kdy, lo_b, rows);
