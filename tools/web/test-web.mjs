@@ -395,6 +395,10 @@ test('the site folder from a plain static server, under a path of its own: the p
     const links = await page.$$eval('a[href]', (as) => as.map((a) => a.href));
     assert.ok(links.length > 0);
     for (const l of links) assert.equal((await fetch(l)).status, 200, l);
+    // The server logs a request as it answers it; its line may reach us after the answer.
+    const linked = links.map((l) => new URL(l).pathname);
+    const logged = () => linked.every((p) => server.log.some(([path]) => path === p));
+    for (let waited = 0; !logged() && waited < 5000; waited += 50) await sleep(50);
     // Every address relative: all asked for under the site's path, and there.
     assert.deepEqual(server.log.filter(([path, code]) => !path.startsWith('/show/') || code >= 400),
                      []);
