@@ -91,19 +91,28 @@ std::unique_ptr<VideoFile> VideoFile::open(const std::string& name, int fd, cons
   vc->color_range = AVCOL_RANGE_MPEG;
   vc->thread_count = c.threads;
   if (v->fmt_->oformat->flags & AVFMT_GLOBALHEADER) vc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  // Pixel art: no deblocking, which would soften the blocks' edges, nor psychovisual
-  // tuning, which trades fidelity for seeming detail; a constant quantiser, so that no
-  // picture falls far below the rest. Up to 640 x 480 a preset that halves the file, less
-  // its weighted prediction, adaptive B-frames, 8x8 transform and scene cuts: a quarter of
-  // its time, for a smaller file and a fraction of a decibel; above, where x264's time grows
-  // with the pixels, its fastest.
+  // Pixel art: no deblocking, which would soften the blocks' edges, nor psychovisual or
+  // adaptive quantisation, which trade fidelity for seeming detail. Up to 640 x 480 a
+  // preset that halves the file, less its weighted prediction, adaptive B-frames, 8x8
+  // transform and scene cuts: a quarter of its time, for a smaller file and a fraction of a
+  // decibel. Its rate control gives every picture about the same bits, so that a still or
+  // nearly still one is kept almost exact for little, and holds the busiest scenes, which
+  // would otherwise take most of the file, at a quantiser ceiling that keeps them clean.
+  // Above, where x264's time grows with the pixels, its fastest at a constant quantiser.
   const bool big = c.width * c.height > 640 * 480;
   AVDictionary* opts = nullptr;
   av_dict_set(&opts, "preset", big ? "ultrafast" : "veryfast", 0);
-  av_dict_set(&opts, "qp", big ? "20" : "23", 0);
-  av_dict_set(
-      &opts, "x264-params",
-      big ? "no-deblock=1:psy=0" : "no-deblock=1:psy=0:weightp=0:b-adapt=0:8x8dct=0:scenecut=0", 0);
+  if (big) {
+    av_dict_set(&opts, "qp", "20", 0);
+    av_dict_set(&opts, "x264-params", "no-deblock=1:psy=0", 0);
+  } else {
+    av_dict_set(&opts, "crf", "14", 0);
+    av_dict_set(
+        &opts, "x264-params",
+        "no-deblock=1:psy=0:aq-mode=0:mbtree=0:qcomp=0:qpmax=29:trellis=1:weightp=0:b-adapt=0:"
+        "8x8dct=0:scenecut=0",
+        0);
+  }
   const int opened = avcodec_open2(vc, x264, &opts);
   av_dict_free(&opts);
   if (opened < 0) return fail("cannot start the video's encoder");
