@@ -31,18 +31,21 @@ struct MorphState {
 };
 
 TEST(MorphLoops, GomorphMatchesTheRuleOnRandomPoints) {
-  for (uint32_t seed : {1u, 2u, 3u}) {
+  // Counts that leave one, two and three points past whole fours; 0 counts as 65,536, whose
+  // records wrap round the areas four times.
+  const uint16_t counts[] = {5001, 10002, 15003, 0};
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
     MorphState s;
     s.buffer = random_bytes(65536, seed);
     s.tri = random_bytes(3 * 65536, seed + 10);
-    const uint16_t pix = uint16_t(1 + seed * 5000);  // up to 15,001 points
+    const uint16_t pix = counts[seed - 1];
     std::vector<uint8_t> want_buf = s.buffer, want_tri = s.tri;
     // Slow version: clear the shown rows, move every coordinate, plot in point order.
     std::memset(want_buf.data(), 0, 51200);
-    for (uint32_t i = 0; i < pix; ++i) {
+    for (uint32_t i = 0; i < (pix ? pix : 65536u); ++i) {
       uint8_t whole[3];
       for (int a = 0; a < 3; ++a) {
-        uint8_t* rec = want_tri.data() + a * 65536 + 4 * i;
+        uint8_t* rec = want_tri.data() + a * 65536 + (4 * i & 0xFFFF);
         const uint16_t pos = uint16_t(word(rec) + word(rec + 2));
         rec[0] = uint8_t(pos);
         rec[1] = uint8_t(pos >> 8);

@@ -25,6 +25,18 @@ inline uint8_t advance(uint8_t* rec) {
   rec[1] = uint8_t(next >> 8);
   return uint8_t(next >> 8);
 }
+
+using u32x4 = uint32_t __attribute__((vector_size(16)));
+
+// The same for four records side by side, each a position word under its step word; returns
+// them with the new positions.
+inline u32x4 advance4(uint8_t* rec) {
+  u32x4 v;
+  std::memcpy(&v, rec, sizeof v);
+  v = (v & 0xFFFF0000u) | ((v + (v >> 16)) & 0xFFFFu);
+  std::memcpy(rec, &v, sizeof v);
+  return v;
+}
 }  // namespace
 
 VQ_FRAME_CALL("vq_morph_step") void gomorph() {
@@ -32,9 +44,18 @@ VQ_FRAME_CALL("vq_morph_step") void gomorph() {
   uint8_t* const xs = mo192;
   uint8_t* const ys = mo192 + kArea;
   uint8_t* const fs = mo192 + 2 * kArea;
-  // One 16-bit offset walks all three areas, as the segments do.
+  // One 16-bit offset walks all three areas, as the segments do; four records never straddle
+  // its wrap. The picture is never one of the areas, so a point is plotted once its own
+  // records have moved, still in point order.
+  const uint32_t n = pixies ? pixies : 65536;
   uint16_t off = 0;
-  for (uint32_t n = pixies ? pixies : 65536; n; --n, off = uint16_t(off + 4)) {
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4, off = uint16_t(off + 16)) {
+    const u32x4 x = advance4(xs + off), y = advance4(ys + off), f = advance4(fs + off);
+    const u32x4 at = (y & 0xFF00u) | ((x >> 8) & 0xFFu);
+    for (int l = 0; l < 4; ++l) mobuffer[at[l]] = uint8_t(f[l] >> 8);
+  }
+  for (; i < n; ++i, off = uint16_t(off + 4)) {
     const uint8_t x = advance(xs + off);
     const uint8_t y = advance(ys + off);
     const uint8_t f = advance(fs + off);
