@@ -72,6 +72,10 @@ void voxel() {
   const int32_t left = 201000 - sofar - 1100;
   const int sretn = random(100) > 20 ? -1 : 1;
 
+  // The cast covers the whole page again for whoever casts next, however the scene ends.
+  struct WholePage {
+    ~WholePage() { reach = 128; }
+  } whole_page;
   float pro = 0;
   do {
     const uint32_t now = uint32_t(timer.readtimer());
@@ -131,7 +135,6 @@ void voxel() {
     screenseg = uint16_t(screenseg + 0x4B0);
     if (screenseg == 0xAE10) screenseg = 0xA000;
   } while (pro < 1);
-  reach = 128;
 
   // The zoomed-in screen is mostly the colour under its centre: fade that one to black. The
   // pages rotate, so read the page on the screen, not page 0, which is a frame or two older.
