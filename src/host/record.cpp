@@ -140,9 +140,9 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& out, int scale, int
     return nullptr;
   }
   const int n = cores();
-  // x264's threads from the cores, but no more than one for every four rows of macroblocks:
-  // more only wait on each other.
-  const int threads = std::clamp(r->height_ / 64, 1, n);
+  // x264's threads from the cores, but no more than one for every four rows of macroblocks,
+  // nor more than eight: more only wait on each other, each holding pictures of its own.
+  const int threads = std::clamp(r->height_ / 64, 1, std::min(n, 8));
   r->framing_ = Framing(fps);
   r->file_ = VideoFile::open(out, r->file_fd_, {r->width_, r->height_, fps, threads}, err);
   if (!r->file_) return nullptr;

@@ -37,6 +37,23 @@ Lut lut_of(const std::array<uint8_t, 768>& rgb8) {
   return l;
 }
 
+// `value(i)` for i below `n`, each `k` times over: 8-byte stores, each overlapping the next
+// one's bytes, and plain ones at the row's end so that nothing lands past it.
+template <class Value>
+void spread(uint8_t* dst, int n, int k, Value value) {
+  int i = 0;
+  if (k == 1) {
+    for (; i < n; ++i) dst[i] = value(i);
+    return;
+  }
+  if (k <= 8)
+    for (; size_t(i) * k + 8 <= size_t(n) * k; ++i) {
+      const uint64_t eight = 0x0101010101010101ull * value(i);
+      std::memcpy(dst + size_t(i) * k, &eight, 8);
+    }
+  for (; i < n; ++i) std::memset(dst + size_t(i) * k, value(i), size_t(k));
+}
+
 }  // namespace
 
 void picture_to_yuv420(const pc::Picture& p, int width, int height, const YuvPlanes& out, int first,
@@ -56,8 +73,10 @@ void picture_to_yuv420(const pc::Picture& p, int width, int height, const YuvPla
   for (int x = 0; x < width; ++x) col[size_t(x)] = int(int64_t(x) * p.width / width);
   auto row = [&](int y) { return int(int64_t(y) * p.rows / height); };
   auto src = [&](int r) { return &p.pixels[size_t(r) * p.width]; };
-  // The common case (a recording at twice the picture's width): every pixel twice.
-  const bool twice = width == 2 * p.width;
+  // A recording at a whole multiple of the picture's width: every pixel k times, and for an
+  // even k every chroma sample within one pixel's columns.
+  const int k = width % p.width == 0 ? width / p.width : 0;
+  const int per_chroma = k % 2 == 0 ? k / 2 : 0;
 
   for (int y = 2 * first; y < 2 * end; ++y) {
     uint8_t* dst = out.y + size_t(y) * out.stride;
@@ -66,8 +85,8 @@ void picture_to_yuv420(const pc::Picture& p, int width, int height, const YuvPla
       continue;
     }
     const uint8_t* s = src(row(y));
-    if (twice) {
-      for (int x = 0; x < p.width; ++x) dst[2 * x] = dst[2 * x + 1] = l.y[s[x]];
+    if (k > 0) {
+      spread(dst, p.width, k, [&](int x) { return l.y[s[x]]; });
     } else {
       for (int x = 0; x < width; ++x) dst[x] = l.y[s[col[size_t(x)]]];
     }
@@ -84,19 +103,15 @@ void picture_to_yuv420(const pc::Picture& p, int width, int height, const YuvPla
     }
     const uint8_t* a = src(r0);
     const uint8_t* b = src(r1);
-    // Twice as wide: each chroma sample covers one pixel of each of its rows.
-    if (twice && r0 == r1) {
-      for (int cx = 0; cx < cw; ++cx) {
-        du[cx] = l.u1[a[cx]];
-        dv[cx] = l.v1[a[cx]];
-      }
+    // Each chroma sample covers one pixel of each of its rows.
+    if (per_chroma && r0 == r1) {
+      spread(du, p.width, per_chroma, [&](int x) { return l.u1[a[x]]; });
+      spread(dv, p.width, per_chroma, [&](int x) { return l.v1[a[x]]; });
       continue;
     }
-    if (twice) {
-      for (int cx = 0; cx < cw; ++cx) {
-        du[cx] = mean4(2 * (l.u[a[cx]] + l.u[b[cx]]));
-        dv[cx] = mean4(2 * (l.v[a[cx]] + l.v[b[cx]]));
-      }
+    if (per_chroma) {
+      spread(du, p.width, per_chroma, [&](int x) { return mean4(2 * (l.u[a[x]] + l.u[b[x]])); });
+      spread(dv, p.width, per_chroma, [&](int x) { return mean4(2 * (l.v[a[x]] + l.v[b[x]])); });
       continue;
     }
     for (int cx = 0; cx < cw; ++cx) {
