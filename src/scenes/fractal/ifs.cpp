@@ -142,6 +142,7 @@ void subtree_at(int level, uint8_t* plane, uint16_t x, uint16_t y, int vin, uint
 }
 }  // namespace
 
+VQ_FRAME_CALL("vq_tree_trunk")
 void drawifs(uint16_t xp, uint16_t yp, int vin, uint16_t leng, int level) {
   subtree_at(level, asmifs::segptr, xp, yp, vin, leng, std::make_integer_sequence<int, 8>());
 }
