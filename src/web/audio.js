@@ -21,13 +21,15 @@ class VqAudio {
     this.sf = null;      // the SoundFont's fetch: {name, done (a Promise), data, why}
     this.fetched = 0;  // page time (ms) the SoundFont's fetch ended
     this.muted = false;
+    this.loading = false;  // the synthesizer is loading the song's presets
     // What a run not yet heard has set up, as a count and a digest, for tests.
     this.setup = {n: 0, digest: 0};
   }
 
   // As the page loads: the SoundFont, with its progress said in `progress(text)`; once it is
-  // here the synthesizer takes it before the click, as FluidR3's compressed samples take some
-  // 3 s to decode (an AudioContext made without a gesture waits suspended; its worklet runs).
+  // here the synthesizer takes it before the click (an AudioContext made without a gesture
+  // waits suspended; its worklet runs). It reads the presets' list only: the samples of those
+  // the song selects are decoded once the song's tracks have said which.
   fetch(name, progress) {
     const mb = (n) => (n / 1e6).toFixed(1);
     const sf = (this.sf = {name, data: null, why: null});
@@ -50,7 +52,7 @@ class VqAudio {
         let at = 0;
         for (const p of parts) data.set(p, at), (at += p.length);
         sf.data = data.buffer;
-        // Ready once the synthesizer has its instruments (onMessage); decoding takes a while.
+        // Ready once the synthesizer has the SoundFont (onMessage).
         this.ready = () => progress(`music: ${mb(got)} MB, ready`);
         progress(typeof AudioWorkletNode === 'function' ?
                      `music: ${mb(got)} MB, loading the instruments` : `music: ${mb(got)} MB, ready`);
@@ -76,9 +78,9 @@ class VqAudio {
 
   // Before the machine starts: the worklet's modules load and compile while nothing runs,
   // so that they hold up no part of the show (the speed measurement least of all), and the
-  // synthesizer loads the SoundFont, so that the song's first notes find it ready (a run
-  // without the song, `song` false, starts without waiting for that). Once only: the page's
-  // load may have begun it.
+  // synthesizer takes the SoundFont, so that the song's presets can be loaded as soon as the
+  // tracks name them (a run without the song, `song` false, starts without waiting for
+  // that). Once only: the page's load may have begun it.
   async prepare(soundfont, song = true) {
     if (!this.ctx) return;
     if (!this.preparing) {
@@ -130,7 +132,18 @@ class VqAudio {
     this.holding = muted;
   }
 
+  // The song's presets ([bank, program] pairs; null: every one) and the channels that play
+  // their default one, from the machine as it loads the tracks: the synthesizer loads their
+  // samples now, and none while the song plays. The machine waits for them (`loading`), as
+  // in a pause, so that the song's first notes find them and are heard in their place.
+  presets(list, defaults) {
+    if (!this.node || this.why) return;
+    this.loading = true;
+    this.node.port.postMessage({type: 'presets', list, defaults});
+  }
+
   onMessage(m, soundfont) {
+    if (m.type === 'loaded' || m.type === 'failed') this.loading = false;
     if ((m.type === 'ready' || m.type === 'failed') && this.loaded) this.loaded();
     if (m.type === 'ready') {
       this.state = 'ready';
@@ -182,7 +195,9 @@ class VqAudio {
       this.held = [];
       return;
     }
-    if (this.holding) {
+    // While the presets load the synthesizer takes no batch: one placed on its clock then
+    // would be placed again once the machine goes on.
+    if (this.holding || this.loading) {
       if (this.batch.length) this.held.push([now, this.batch]);
       this.batch = [];
       if (this.held.length >= VqAudio.HELD_BATCHES) this.flush();

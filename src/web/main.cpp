@@ -11,7 +11,9 @@
 #include "host/options.h"
 #include "host/outputs.h"
 #include "host/runner.h"
+#include "host/songpresets.h"
 #include "main/program.h"
+#include "pc/midicall.h"
 #include "web/clock.h"
 #include "web/keep.h"
 #include "web/page.h"
@@ -60,6 +62,7 @@ class Page : public host::Stage {
   void picture(const pc::Picture& p, uint64_t) override { web::page::show(p); }
   void midi(uint64_t t_ns, const pc::MidiCall& c) override {
     if (!sound_) return;
+    if (!told_) presets(c);
     web::page::midi(t_ns, c.function, c.cx);
     if (on_the_way_) said_.push_back({t_ns, c.function, c.cx});
   }
@@ -147,6 +150,23 @@ class Page : public host::Stage {
   };
   std::vector<Said> said_;
   bool on_the_way_ = false;
+  // The synthesizer is told once what the song selects: it keeps those presets loaded for
+  // every run after, also those taken back to a kept place, which load no tracks.
+  host::SongPresets song_;
+  bool told_ = false;
+
+  void presets(const pc::MidiCall& c) {
+    if (c.function == pc::kMidiLoadTrack) {
+      song_.add_track(c.data, size_t(c.bx) << 16 | c.dx);
+    } else if (c.function == pc::kMidiTracksDone) {
+      told_ = true;
+      web::page::song_presets(&song_);
+    } else if (c.function == pc::kMidiByte && ((c.cx & 0xF0) == 0x90 || (c.cx & 0xF0) == 0xC0)) {
+      // A song that gave the driver no tracks gets every preset at its first.
+      told_ = true;
+      web::page::song_presets(nullptr);
+    }
+  }
 };
 
 // The command line's errors, said as natively: 0, or the exit status.

@@ -23,6 +23,12 @@ EM_JS(void, vq_js_midi, (double t_ns, int fn, int cx), {
 EM_JS(void, vq_js_unmute, (double t_ns), {
   Module.vqPage.unmute(t_ns);
 });
+EM_JS(void, vq_js_song_presets, (int all, const int* presets, int n, const int* defaults, int m), {
+  const p = presets >> 2, list = [];
+  for (let i = 0; i < n; ++i) list.push([HEAP32[p + 2 * i], HEAP32[p + 2 * i + 1]]);
+  const chans = Array.from(HEAP32.subarray(defaults >> 2, (defaults >> 2) + m));
+  if (Module.vqPage.songPresets) Module.vqPage.songPresets(all ? null : list, chans);
+});
 EM_JS(void, vq_js_arrived, (double t_ns, double screen), {
   if (Module.vqPage.arrived) Module.vqPage.arrived(t_ns, screen);
 });
@@ -91,6 +97,19 @@ void midi(uint64_t t_ns, uint16_t function, uint16_t cx) {
 
 void unmute(uint64_t t_ns) {
   vq_js_unmute(double(t_ns));
+}
+
+void song_presets(const host::SongPresets* song) {
+  std::vector<int> presets, defaults;
+  if (song) {
+    for (const host::SongPresets::Preset& p : song->presets()) {
+      presets.push_back(p.bank);
+      presets.push_back(p.program);
+    }
+    defaults = song->default_channels();
+  }
+  vq_js_song_presets(song == nullptr, presets.data(), int(presets.size() / 2), defaults.data(),
+                     int(defaults.size()));
 }
 
 void arrived(uint64_t t_ns, uint64_t screen) {

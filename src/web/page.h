@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/songpresets.h"
 #include "pc/picture.h"
 
 namespace web::page {
@@ -29,6 +30,9 @@ void open_audio(const std::string& soundfont, bool muted);
 // One call of the resident MIDI driver at machine time `t_ns`.
 void midi(uint64_t t_ns, uint16_t function, uint16_t cx);
 void unmute(uint64_t t_ns);
+// What the song will select (nullptr: it did not say, so every preset), for the synthesizer
+// to load before the song's first note; after this, it loads nothing while it plays.
+void song_presets(const host::SongPresets* song);
 // A seek or a start has arrived at machine time `t_ns`, with the screen of hash `screen`.
 void arrived(uint64_t t_ns, uint64_t screen);
 // At each retrace: what was queued goes to the synthesizer, with machine time now.

@@ -57,7 +57,8 @@
   let image = null;
 
   function draw() {
-    frames.animation++;
+    // While the machine is held there is no new picture to draw.
+    if (!waiting()) frames.animation++;
     // A seek runs unseen: the last picture holds until it has arrived.
     if (latest && seq !== drawnSeq && !seeking) {
       const {ptr, w, h} = latest;
@@ -129,6 +130,11 @@
   window.addEventListener('keydown', (e) => onKey(e, true));
   window.addEventListener('keyup', (e) => onKey(e, false));
 
+  // The machine waits in a pause, in a hidden tab, and while the synthesizer loads the
+  // song's presets.
+  function waiting() {
+    return keyPause || hiddenPause || audio.loading;
+  }
   function setPause(p) {
     if (!started) return begin();
     if (ended) return;
@@ -198,9 +204,10 @@
       keys.splice(0, n);
       return n;
     },
-    paused: () => keyPause || hiddenPause,
+    paused: () => waiting(),
     openAudio: (soundfont, muted) => audio.open(soundfont, muted),
     midi: (t, fn, cx) => audio.midi(t, fn, cx),
+    songPresets: (presets, defaults) => audio.presets(presets, defaults),
     unmute: (t) => audio.unmute(t),
     arrived: (t, screen) => arrivedAt.push({t, screen}),
     retrace(now) {

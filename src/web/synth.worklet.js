@@ -17,11 +17,21 @@ const DC_CUTOFF_HZ = 5;
 // Share of the anchor's error taken up per batch: quickly for a second after it is placed
 // (one batch's timing says little), then slowly (some 15 s), only following the clocks.
 const SETTLE_SLEW = 1 / 16, SLEW = 1 / 1024;
+// Where the SoundFont stays while the synthesizer lives: FluidSynth reads a preset's samples
+// from it when the preset is loaded.
+const FONT_FILE = '/soundfont';
+const DRUMS = 9, DRUM_BANK = 128;
+// Beyond any bank a song selects: a reset finds no preset while the font is shifted there.
+const OUT_OF_REACH = 1 << 14;
 
 class VqSynth extends AudioWorkletProcessor {
   constructor() {
     super();
     this.synth = null;
+    this.fluid = null;  // FluidSynth's module, for what js-synthesizer does not wrap
+    this.font = -1;
+    this.wanted = null;  // the song's presets, told before the SoundFont was loaded
+    this.defaults = [];  // the channels that play their default preset
     this.events = [];  // {frame, status, d1, d2}, in order
     this.status = 0;   // running status of the byte stream
     this.data = [];
@@ -37,7 +47,7 @@ class VqSynth extends AudioWorkletProcessor {
     // What the page's tests read: the lag of the machine's clock behind the audio clock and
     // the level, a second at a time.
     this.report = {second: [], leadMs: [], offsetMs: [], rms: [], late: 0, events: 0, anchors: 0,
-                   dropped: 0};
+                   dropped: 0, presets: 0, loadMs: 0, memory: 0};
     this.acc = {n: 0, lead: 0, sq: 0, frames: 0};
     this.port.onmessage = (e) => this.onMessage(e.data);
   }
@@ -45,6 +55,9 @@ class VqSynth extends AudioWorkletProcessor {
   onMessage(m) {
     if (m.type === 'soundfont') {
       this.load(m.data);
+    } else if (m.type === 'presets') {
+      this.wanted = m;
+      if (this.synth) this.pin();
     } else if (m.type === 'events') {
       for (const [now, events] of m.batches) this.take(now, events);
     } else if (m.type === 'mute') {
@@ -59,7 +72,7 @@ class VqSynth extends AudioWorkletProcessor {
       this.ending = 0;
       this.fadeFrames = 0;
       this.anchored = false;
-      if (this.synth) this.synth.midiSystemReset();
+      if (this.synth) this.reset();
     } else if (m.type === 'end') {
       // What was sent still plays (a lead's worth); then the last notes ring out for up to
       // four seconds (a natural end) and fade in 25 ms, as natively.
@@ -75,17 +88,79 @@ class VqSynth extends AudioWorkletProcessor {
       JSSynth.disableLogging();
       const s = new JSSynth.Synthesizer();
       s.init(sampleRate, Object.assign({polyphony: 128}, MIX));
-      await s.loadSFont(data);
+      // Only the presets' list is read now: decoding all of FluidR3's compressed samples
+      // would take seconds. A preset's samples load when it is pinned (pin()) or selected.
+      const f = (this.fluid = AudioWorkletGlobalScope.wasmModule), raw = s.getRawSynthesizer();
+      f.cwrap('fluid_settings_setint', 'number', ['number', 'string', 'number'])(
+          f._fluid_synth_get_settings(raw), 'synth.dynamic-sample-loading', 1);
+      f.FS.writeFile(FONT_FILE, new Uint8Array(data), {canOwn: true});
+      // No channel selects a preset yet, which would load its samples: the song's do.
+      this.font = f.cwrap('fluid_synth_sfload', 'number', ['number', 'string', 'number'])(
+          raw, FONT_FILE, 0);
+      if (this.font < 0) {
+        f.FS.unlink(FONT_FILE);
+        throw new Error(f.cwrap('fluid_synth_error', 'string', ['number'])(raw));
+      }
       // What waited for the instruments still sets up the channels; its notes are past.
       const n = this.events.length;
       this.events = this.events.filter(
           (e) => e.frame >= currentFrame || (e.status & 0xF0) !== 0x90 || !e.d2);
       this.report.dropped = n - this.events.length;
       this.synth = s;
+      if (this.wanted) this.pin();
       this.port.postMessage({type: 'ready'});
     } catch (err) {
       this.port.postMessage({type: 'failed', why: String(err && err.message || err)});
     }
+  }
+
+  // The song's presets loaded, and kept loaded, so that its program changes find their
+  // samples there; its default channels given theirs. The audio thread stands still
+  // meanwhile, and the machine waits for 'loaded', before the song's first note.
+  pin() {
+    try {
+      this.pinPresets();
+    } finally {
+      this.port.postMessage({type: 'loaded'});
+    }
+  }
+
+  pinPresets() {
+    const f = this.fluid, raw = this.synth.getRawSynthesizer(), m = this.wanted;
+    const t0 = Date.now();
+    let list = m.list;
+    this.defaults = m.defaults;
+    if (!list) {
+      list = [];
+      const sf = f._fluid_synth_get_sfont_by_id(raw, this.font);
+      f._fluid_sfont_iteration_start(sf);
+      for (let p; (p = f._fluid_sfont_iteration_next(sf));)
+        list.push([f._fluid_preset_get_banknum(p), f._fluid_preset_get_num(p)]);
+      this.defaults = [...Array(16).keys()];
+    }
+    // A preset the font lacks is not pinned; FluidSynth then selects another at the change.
+    for (const [bank, program] of list) f._fluid_synth_pin_preset(raw, this.font, bank, program);
+    this.selectDefaults();
+    this.report.presets = list.length;
+    this.report.loadMs = Date.now() - t0;
+    this.report.memory = f.HEAPU8.buffer.byteLength;
+    this.port.postMessage({type: 'report', report: this.report});
+  }
+
+  selectDefaults() {
+    const f = this.fluid, raw = this.synth.getRawSynthesizer();
+    for (const ch of this.defaults)
+      f._fluid_synth_program_select(raw, ch, this.font, ch === DRUMS ? DRUM_BANK : 0, 0);
+  }
+
+  // A reset would give every channel its default preset, decoding its samples here where the
+  // song never selects it: the channels are left without one, as after the load.
+  reset() {
+    const f = this.fluid, raw = this.synth.getRawSynthesizer();
+    f._fluid_synth_set_bank_offset(raw, this.font, OUT_OF_REACH);
+    this.synth.midiSystemReset();
+    f._fluid_synth_set_bank_offset(raw, this.font, 0);
+    this.selectDefaults();
   }
 
   frameOf(t) {
@@ -219,6 +294,7 @@ class VqSynth extends AudioWorkletProcessor {
     // Where machine time 0 falls on the audio clock: steady while the clocks keep in step.
     r.offsetMs.push(this.anchored ? (this.anchorFrame / sampleRate - this.anchorT / 1e9) * 1000 : null);
     r.rms.push(Math.sqrt(this.acc.sq / this.acc.frames));
+    if (this.fluid) r.memory = this.fluid.HEAPU8.buffer.byteLength;
     this.acc = {n: 0, lead: 0, sq: 0, frames: 0};
     this.port.postMessage({type: 'report', report: r});
   }

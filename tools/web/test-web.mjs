@@ -166,6 +166,9 @@ test('on the real clock: keeps pace, draws every animation frame, plays the song
   assert.equal(sound.state, 'ready');
   const rep = sound.report;
   assert.ok(Math.max(...rep.rms.slice(3)) > 1e-3, `silent: ${rep.rms}`);
+  // The samples of the song's 12 presets only (24 MB), not all of FluidR3's 189 (148 MB).
+  assert.equal(rep.presets, 12);
+  assert.ok(rep.memory < 100e6, `the synthesizer's memory: ${rep.memory} bytes`);
   assert.equal(rep.late, 0);
   assert.ok(rep.anchors <= 3, `placed afresh ${rep.anchors} times`);
   const offsets = rep.offsetMs.slice(2).filter((x) => x !== null);
