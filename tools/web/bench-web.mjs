@@ -90,14 +90,18 @@ try {
   line('page without the SoundFont, gzipped (goal <= 1.5 MB)', (total / 1e6).toFixed(3) + ' MB');
 
   // The first picture after the click (a fresh page: nothing cached but the browser's own).
-  const firsts = [];
+  // Meanwhile the synthesizer loads the presets the song's tracks select.
+  const firsts = [], loads = [];
   for (let i = 0; i < 3; ++i) {
     const p = await runPage(b, '-GUS --quit-after 1', {click: true});
     const t = await p.page.evaluate(() => window.velvetquarry.times());
     firsts.push(t.firstPicture - t.click);
+    loads.push((await p.page.evaluate(() => window.velvetquarry.audio())).report);
     await p.page.close();
   }
   line('first picture after the click, ms (goal <= 1000)', firsts.map((x) => x.toFixed(0)).join(', '));
+  line('audio: the song\'s presets loaded in, ms', `${loads.map((r) => r.loadMs).join(', ')} (` +
+       `${loads[0].presets} presets, the synthesizer's memory ${(loads[0].memory / 1e6).toFixed(0)} MB)`);
 
   // Seeks, the request to the arrival. The first of a page runs the program from power-on
   // unseen up to its place, keeping the run at each scene's begin on the way: measured in fresh
