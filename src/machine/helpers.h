@@ -14,6 +14,14 @@
 #define VQ_FRAME_CALL(name)
 #endif
 
+// For a loop whose trips are mostly few: clang would make it vector code with a long set-up
+// and lane-by-lane stores, which a page runs slower than the plain loop.
+#if defined(__clang__)
+#define VQ_PLAIN_LOOP _Pragma("clang loop vectorize(disable) interleave(disable)")
+#else
+#define VQ_PLAIN_LOOP
+#endif
+
 namespace vq {
 
 inline int abs(int n) {

@@ -50,6 +50,7 @@ VQ_FRAME_CALL("vq_flame_draw") void drawflame(const uint8_t* flamme, uint16_t ba
             pos = uint16_t(pos + get16(run));
             fpos = uint16_t(fpos + get16(run + 2) / 2);
             const uint8_t orv = run[5];
+            VQ_PLAIN_LOOP
             for (int row = run[4]; row > 0; --row) {
               const uint8_t v = uint8_t(flamme[fpos] | orv);
               put(pos, v);
