@@ -57,6 +57,10 @@ namespace {
 using u8x16 = uint8_t __attribute__((vector_size(16)));
 using u16x8 = uint16_t __attribute__((vector_size(16)));
 
+// A frame's shaded rows, written whole before they go to the screen.
+uint8_t shaded[200 * 320];
+VQ_RESTARTS(shaded);
+
 // The table fixlight fills, to know it when drawrelieff is given it.
 uint8_t shading_table[65536];
 bool shading_made = false;
@@ -139,15 +143,16 @@ void drawrelieff() {
   // The scene's own table is worked out faster than it is looked up; a 64 KiB compare a
   // frame makes sure it is that one.
   const bool computed = same_bytes(light, shading(), 65536);
-  for (uint16_t y = 0; y < 200; ++y) {
+  for (int y = 0; y < 200; ++y) {
     const uint8_t* row = dune_buffer + y * kPitch;
-    uint8_t line[320];
+    uint8_t* const line = shaded + 320 * y;
     if (computed)
       computed_row(row, line, plus);
     else
       looked_up_row(row, light, line, plus);
-    pc::vwrite_run(uint16_t(320 * y), line, 320);  // the row as its word stores, in order
   }
+  // The rows follow each other on the screen: one run of their stores, in order.
+  pc::vwrite_run(0, shaded, sizeof shaded);
 }
 
 }  // namespace vq::asmdune
