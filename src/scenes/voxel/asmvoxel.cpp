@@ -119,18 +119,29 @@ struct Rays {
 Rays rays;
 VQ_RESTARTS(rays);
 
-// The projection table turned by the camera's altitude: row y, height h holds the entry of
-// relative height uint8_t(h - alt), so a step's row is two loads with no sum between them.
-uint8_t by_height[steps * 256];
-VQ_RESTARTS(by_height);
+// The projection table with each row twice over, taken again whenever the table changes: a
+// row read from 256 - alt on gives at h the entry of relative height uint8_t(h - alt), so a
+// step's row is two loads with no sum between them and no copy a frame. A cache line more
+// than the two copies a row spreads the rows' hot lines over the cache's sets.
+constexpr int row_bytes = 576;
+struct Projection {
+  bool valid = false;
+  uint8_t table[steps * 256];
+  uint8_t twice[steps * row_bytes];
+};
+Projection projection;
+VQ_RESTARTS(projection);
 
-void turn(const uint8_t* lookup, uint8_t alt) {
-  for (int y = 0; y < steps; ++y) {
-    const uint8_t* from = lookup + y * 256;
-    uint8_t* to = by_height + y * 256;
-    std::memcpy(to + alt, from, size_t(256 - alt));
-    std::memcpy(to, from + 256 - alt, alt);
+const uint8_t* turned(const uint8_t* lookup, uint8_t alt) {
+  if (!projection.valid || !same_bytes(projection.table, lookup, sizeof projection.table)) {
+    std::memcpy(projection.table, lookup, sizeof projection.table);
+    for (int y = 0; y < steps; ++y) {
+      std::memcpy(projection.twice + y * row_bytes, lookup + y * 256, 256);
+      std::memcpy(projection.twice + y * row_bytes + 256, lookup + y * 256, 256);
+    }
+    projection.valid = true;
   }
+  return projection.twice + 256 - alt;
 }
 
 void take(const uint8_t* table) {
@@ -248,8 +259,7 @@ void asmvox() {
   uint8_t* const page = sseg;
   const uint8_t* const heights = hseg;
   const uint8_t* const colours = fseg;
-  turn(lseg, alt);
-  const uint8_t* const lookup = by_height;
+  const uint8_t* const lookup = turned(lseg, alt);
   const u8x16 ox = splat(origx), oy = splat(origy), of = splat(ofraction);
   u8x16 oxy;
   for (int i = 0; i < 16; ++i) oxy[i] = i & 1 ? origy : origx;
@@ -282,7 +292,7 @@ void asmvox() {
     alignas(16) uint8_t k0[32], k1[32];
 #pragma GCC unroll 4
     for (int j = 0; j < near_steps; ++j) {
-      const uint8_t* proj = lookup + size_t(95 - j) * 256;
+      const uint8_t* proj = lookup + size_t(95 - j) * row_bytes;
       l0[j] = proj[heights[cell0[j]]];
       l1[j] = proj[heights[cell1[j]]];
       k0[j] = colours[cell0[j]];
@@ -305,7 +315,7 @@ void asmvox() {
     std::memcpy(fcell, fcell_bytes, sizeof fcell);
 #pragma GCC unroll 4
     for (int j = 0; j < far_steps; ++j) {
-      const uint8_t* proj = lookup + size_t(far_steps - 1 - j) * 256;
+      const uint8_t* proj = lookup + size_t(far_steps - 1 - j) * row_bytes;
       rows[near_steps + j] = proj[heights[fcell[j]]];
       cols[near_steps + j] = colours[fcell[j]];
     }
