@@ -41,11 +41,6 @@ timer_C::~timer_C() {
   if (!oldhandler.null()) pc::setvect(0x1C, oldhandler);
 }
 
-int32_t timer_C::readtimer() {
-  pc::tick_read_point();
-  return ticks;
-}
-
 void start_song_clock(uint32_t start) {
   pc::song_clock_start([start] { return int64_t(timer.elapsed(start, uint32_t(ticks))); });
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "pc/pc.h"
+
 namespace vq {
 
 // Tick interrupts since program start; written only by the tick interrupt.
@@ -14,7 +16,12 @@ class timer_C {
   ~timer_C();
   timer_C(const timer_C&) = delete;
   timer_C& operator=(const timer_C&) = delete;
-  int32_t readtimer();
+  // A check point. Most reads need no call that could unwind, which in a page would go
+  // through JavaScript from a scene holding buffers.
+  int32_t readtimer() {
+    if (!pc::detail::tick_read_quiet()) pc::tick_read_point();
+    return ticks;
+  }
   int32_t elapsed(uint32_t start, uint32_t stop);
   // Spins until `units` have gone since the tick count `start`. A call of its own: a wait
   // in a scene that holds buffers to free would send every reading through a page's

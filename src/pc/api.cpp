@@ -40,6 +40,10 @@ bool vwrite_grant(uint64_t n) {
   return video_fast.left >= int64_t(n);
 }
 
+bool tick_read_quiet() noexcept {
+  return g_machine && g_machine->poll_point_quiet();
+}
+
 void machine_gone(Machine* m) {
   if (g_machine != m) return;
   video_fast.left = 0;  // nothing may write into its planes

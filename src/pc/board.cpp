@@ -95,11 +95,11 @@ void Board::grant_video_writes() {
   detail::video_fast = f;
 }
 
-uint64_t Board::unsettled_bytes() const {
+uint64_t Board::unsettled_bytes() const noexcept {
   return granted_ ? uint64_t(granted_ - detail::video_fast.left) : 0;
 }
 
-void Board::settle_video_writes() {
+void Board::settle_video_writes() noexcept {
   const uint64_t used = unsettled_bytes();
   granted_ = 0;
   detail::video_fast.left = 0;
@@ -588,6 +588,16 @@ void Board::poll_point() {
     check_end();
   }
   last_poll_activity_ = activity_ + flip_.drawn_bytes();
+}
+
+bool Board::poll_point_quiet() noexcept {
+  settle();
+  if (!sched_.in_sync() && !sched_.sync_if_nothing_due()) return false;
+  if (end_.load() && !end_thrown_ && handling_.empty() && !sched_.in_sync()) return false;
+  const uint64_t activity = activity_ + flip_.drawn_bytes();
+  if (activity == last_poll_activity_ && handling_.empty()) return false;
+  last_poll_activity_ = activity;
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -143,6 +143,10 @@ class Board : private Scheduler::Sink {
   // A read that waits for something to change: nothing changed since the last one, so
   // time skips to the next event.
   void poll_point();
+  // The same, when it can be made without a call that could unwind (nothing due, no end to
+  // throw, no idle skip): true; false, having changed nothing poll_point would not, when
+  // only poll_point will do. A read of the clock after other work is such.
+  bool poll_point_quiet() noexcept;
   void idle() { poll_point(); }
   // Brings time up to date and delivers what is due.
   void sync();
@@ -229,9 +233,9 @@ class Board : private Scheduler::Sink {
   static constexpr int kPlaneSpans = 8;
   void put_plane_spans(uint16_t off, uint16_t stride, const uint32_t* src, uint32_t width,
                        uint32_t height, const PlaneSpan* spans, int count, int pending);
-  void settle_video_writes();
+  void settle_video_writes() noexcept;
   void grant_video_writes();
-  uint64_t unsettled_bytes() const;
+  uint64_t unsettled_bytes() const noexcept;
   void retrace(uint64_t te);
   void deliver_irqs();
   void check_end();

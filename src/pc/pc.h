@@ -109,6 +109,9 @@ void vwrite_rows_slow(uint16_t off, uint16_t stride, const uint8_t* src, uint32_
 bool vwrite_grant(uint64_t n);
 // A machine going away: it is attached no longer, and nothing reaches it.
 void machine_gone(Machine* m);
+// tick_read_point when it needs no call that could unwind: true; else false, and only
+// tick_read_point will do.
+bool tick_read_quiet() noexcept;
 }  // namespace detail
 
 // The VGA window at segment A000h, by offset. Each byte is costed and counted.

@@ -12,22 +12,21 @@ constexpr uint64_t kPacedLeadNs = 500000;
 constexpr uint64_t kPacedTrailNs = 2000000;
 }  // namespace
 
-uint64_t Scheduler::next_event_time() const {
+uint64_t Scheduler::next_event_time() const noexcept {
   uint64_t t = std::min(pit_.next_tick_time(), next_retrace_);
   if (auto k = kbc_.next_time()) t = std::min(t, *k);
   return t;
 }
 
-void Scheduler::recompute_limit() {
+void Scheduler::recompute_limit() noexcept {
   limit_ = next_event_time();
-  if (time_->paced())
-    limit_ = std::min(limit_, now_ + kPacedCheckEvery * std::max<uint64_t>(mem_ns_, 1));
+  if (paced_) limit_ = std::min(limit_, now_ + kPacedCheckEvery * std::max<uint64_t>(mem_ns_, 1));
 }
 
 void Scheduler::sync(Sink& sink) {
   if (in_sync_) return;
   in_sync_ = true;
-  const bool paced = time_->paced();
+  const bool paced = paced_;
   uint64_t now = now_;
   uint64_t host = 0;
   if (paced) {
@@ -62,7 +61,7 @@ void Scheduler::sync(Sink& sink) {
 }
 
 void Scheduler::advance_to(uint64_t t, Sink& sink) {
-  if (time_->paced()) time_->wait_until(t);
+  if (paced_) time_->wait_until(t);
   if (t > now_) now_ = t;
   sync(sink);
 }

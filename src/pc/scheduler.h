@@ -24,13 +24,19 @@ class Scheduler {
   };
 
   Scheduler(TimeSource& time, const Profile& p, const Pit& pit, const Kbc& kbc)
-      : time_(&time), mem_ns_(p.mem_ns), port_ns_(p.port_ns), pit_(pit), kbc_(kbc) {}
+      : time_(&time),
+        paced_(time.paced()),
+        mem_ns_(p.mem_ns),
+        port_ns_(p.port_ns),
+        pit_(pit),
+        kbc_(kbc) {}
 
   uint64_t now() const { return now_; }
   TimeSource& time() { return *time_; }
   // From now on time comes from `t` (the real clock after a fast start).
   void set_time_source(TimeSource& t) {
     time_ = &t;
+    paced_ = t.paced();
     recompute_limit();
   }
 
@@ -60,15 +66,22 @@ class Scheduler {
   uint64_t next_retrace() const { return next_retrace_; }
   void set_next_retrace(uint64_t t) { next_retrace_ = t; }
 
-  uint64_t next_event_time() const;
+  uint64_t next_event_time() const noexcept;
   // Call when an event source changed its next time.
-  void recompute_limit();
+  void recompute_limit() noexcept;
 
   // Brings time up to date and hands what is due to `sink`. Re-entry (a check point inside
   // an event's handling) returns at once. A throw out of an event's handling leaves in_sync()
   // set: it ends the run, and unwound() clears it (no landing pad on the way, which in a page
   // would send every event through JavaScript).
   void sync(Sink& sink);
+  // What sync does when nothing is due and time follows no host clock, without a call that
+  // could unwind: true; false, having done nothing, when only sync itself will do.
+  bool sync_if_nothing_due() noexcept {
+    if (in_sync_ || paced_ || next_event_time() <= now_) return false;
+    limit_ = next_event_time();
+    return true;
+  }
   // An idle skip to `t`: the virtual clock jumps, a paced one waits for the host.
   void advance_to(uint64_t t, Sink& sink);
   bool in_sync() const { return in_sync_; }
@@ -96,6 +109,7 @@ class Scheduler {
 
  private:
   TimeSource* time_;
+  bool paced_;  // time_->paced(), which a source never changes
   uint64_t mem_ns_, port_ns_;
   const Pit& pit_;
   const Kbc& kbc_;

@@ -190,6 +190,45 @@ TEST_F(Interrupts, PollLoopsSkipAheadInsteadOfSpinning) {
   }
 }
 
+// A clock read made without a call that could unwind does all the full read does, and leaves
+// it whatever it cannot do: an idle skip, a due tick, an end to throw.
+TEST_F(Interrupts, QuietClockReadsAreFullReadsOrNothing) {
+  struct Run {
+    std::vector<uint64_t> seen;  // machine time and ticks handled after each read
+    int quiet = 0;
+  };
+  auto run = [](bool try_quiet) {
+    pc::Machine mm(vqtest::virtual_config());
+    pc::Attach on(mm);
+    pc::set_mode(0x13);
+    uint64_t ticks = 0;
+    mm.set_vector(0x08, mm.register_routine([&](pc::Regs&) {
+      ++ticks;
+      pc::out8(0x20, 0x20);
+    }));
+    program_pit(mm);
+    Run r;
+    for (int i = 0; i < 600; ++i) {
+      if (i % 3 == 0) pc::vwrite(uint16_t(i), uint8_t(i));  // something between some reads
+      if (try_quiet && pc::detail::tick_read_quiet())
+        ++r.quiet;
+      else
+        pc::tick_read_point();
+      r.seen.push_back(mm.now_ns());
+      r.seen.push_back(ticks);
+    }
+    mm.request_end();
+    EXPECT_FALSE(pc::detail::tick_read_quiet());
+    EXPECT_THROW(pc::tick_read_point(), pc::RunEnded);
+    return r;
+  };
+  const Run full = run(false), quiet = run(true);
+  EXPECT_EQ(quiet.seen, full.seen);
+  EXPECT_GT(quiet.quiet, 100);
+  EXPECT_LT(quiet.quiet, 500);
+  EXPECT_GT(full.seen.back(), 10u);  // ticks came between the reads
+}
+
 TEST_F(Interrupts, EndingFromOutsideUnwindsOnceOutsideHandlers) {
   int inside_throws = 0;
   bool requested = false;
