@@ -22,7 +22,8 @@ namespace web {
 
 namespace {
 double last_yield_ms = 0;
-}
+unsigned yield_count = 0;
+}  // namespace
 
 double browser_ms() {
   return emscripten_get_now();
@@ -34,6 +35,11 @@ void yield_to_browser(double ms) {
   else
     emscripten_sleep(unsigned(ms));
   last_yield_ms = browser_ms();
+  ++yield_count;
+}
+
+unsigned yields() {
+  return yield_count;
 }
 
 double since_yield_ms() {

@@ -42,5 +42,8 @@ double browser_ms();
 void yield_to_browser(double ms);
 // How long the machine has kept the browser waiting.
 double since_yield_ms();
+// How many times the machine has returned to the browser: the page's script runs only then,
+// so what it queues can change only between two counts.
+unsigned yields();
 
 }  // namespace web

@@ -97,13 +97,20 @@ class Page : public host::Stage {
   }
   std::optional<host::Request> retrace(pc::Computer& c) override {
     const std::optional<int64_t> song = c.song_units();
-    web::page::song_time(song ? double(*song) / 1000.0 : -1.0);
+    song_s_ = song ? double(*song) / 1000.0 : -1.0;
     if (o_.headless) {
+      // No script sees the song time or queues a request while the machine runs, so both go
+      // only at the browser's turns: two calls out a retrace are most of a retrace's cost.
       if (++headless_retraces_ % kHeadlessClockEvery == 0 &&
-          web::since_yield_ms() >= kHeadlessYieldMs)
+          web::since_yield_ms() >= kHeadlessYieldMs) {
+        web::page::song_time(song_s_);
         web::yield_to_browser(0);
+      }
+      if (web::yields() == asked_at_) return std::nullopt;
+      asked_at_ = web::yields();
       return request();
     }
+    web::page::song_time(song_s_);
     web::page::retrace(c.now_ns());
     for (const web::page::Key& k : web::page::take_keys())
       for (uint8_t b : host::set1_bytes(k.scancode, k.pressed)) c.post_key(b);
@@ -126,6 +133,7 @@ class Page : public host::Stage {
   }
   std::optional<host::Request> ended(int status, bool natural) override {
     std::fflush(nullptr);
+    if (o_.headless) web::page::song_time(song_s_);
     web::page::exited(status, natural);
     reported = true;
     if (o_.headless || !real_) return std::nullopt;
@@ -141,6 +149,8 @@ class Page : public host::Stage {
   web::WebClock& clock_;
   bool real_, sound_;
   unsigned headless_retraces_ = 0;
+  unsigned asked_at_ = ~0u;  // yields() when the page was last asked for a request
+  double song_s_ = -1;       // the song time at the last retrace
   pc::Computer* computer_ = nullptr;
   // The MIDI driver's calls on the way to a seek's place, from power-on: what a run taken
   // back to a kept begin says to the synthesizer again.
