@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace host {
 
@@ -62,6 +63,10 @@ Runner::Runner(const Options& o, const Setup& setup, Stage& stage)
       virtual_(setup.machine.seed),
       shots_(o.shots),
       target_(o.start) {
+  if (setup_.ahead) {
+    target_ = ShowPlace{-1, std::numeric_limits<double>::infinity()};
+    sought_ = ahead_ = true;
+  }
   if (setup_.progress) {
     const double show_end = kScenes[kSceneCount - 1].end / 1000.0;
     progress_ = std::make_unique<Progress>(
@@ -103,7 +108,7 @@ void Runner::power_on() {
   scene_ = furthest_ = -1;
   again_ = false;
   kept_at_ = 0;
-  if (target_ && !arriving_) {  // --start (a seek has said where it goes)
+  if (target_ && !arriving_ && !ahead_) {  // --start (a seek has said where it goes)
     stage_.seeking(target_->label());
     arriving_ = true;
   }
@@ -291,6 +296,7 @@ void Runner::keep(const KeptAt& at) {
 void Runner::aim(const ShowPlace& to) {
   target_ = to;
   sought_ = true;
+  ahead_ = false;
   heading_ = to.scene;
   started_ = false;
   restart_ = false;
@@ -314,8 +320,9 @@ void Runner::go() {
 void Runner::seek(const Request& r) {
   std::optional<ShowPlace> to;
   if (r.kind == Request::kStep) {
-    // Before the first scene begins the run counts as in it.
-    const int i = std::max(0, (heading_ >= 0 ? heading_ : std::max(scene_, 0)) + r.step);
+    // Before the first scene begins the run counts as in it; so does one ahead of the viewer.
+    const int from = ahead_ ? 0 : heading_ >= 0 ? heading_ : std::max(scene_, 0);
+    const int i = std::max(0, from + r.step);
     if (i >= kSceneCount) return;
     to = ShowPlace{i, 0};
   } else if (r.kind == Request::kPlace) {
@@ -323,6 +330,7 @@ void Runner::seek(const Request& r) {
   }
   target_ = to;
   sought_ = true;
+  ahead_ = false;
   heading_ = to ? to->scene : -1;
   started_ = false;
   restart_ = true;

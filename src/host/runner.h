@@ -103,6 +103,10 @@ class Runner {
     pc::Program program = nullptr;
     PacedClock* real = nullptr;  // the chosen clock when real; nullptr: the virtual clock
     bool progress = false;       // a progress bar on standard error
+    // Before the viewer asks for anything (a page's start screen) the run goes unseen from
+    // power-on toward the show's end, where the host may keep it; nothing is said of it, and
+    // the first request goes on from it as a seek.
+    bool ahead = false;
   };
   // `o` and `stage` must outlive the runner.
   Runner(const Options& o, const Setup& setup, Stage& stage);
@@ -163,6 +167,7 @@ class Runner {
   std::optional<ShowPlace> target_;  // where the run goes on the virtual clock before it is seen
   bool started_ = false;             // the chosen clock goes on: seen and heard
   bool sought_ = false;              // target_ is a seek's (not --start)
+  bool ahead_ = false;               // on its way ahead of the viewer's first request
   bool arriving_ = false;            // a seek said, its arrival not yet
   bool restart_ = false;             // this machine ends for a seek
   int heading_ = -1;                 // the scene a step goes to, until it is reached

@@ -130,7 +130,8 @@ struct Watch : host::Stage {
   }
 };
 
-int run(const std::vector<std::string>& args, Watch& w, host::PacedClock* real = nullptr) {
+int run(const std::vector<std::string>& args, Watch& w, host::PacedClock* real = nullptr,
+        bool ahead = false) {
   static host::Options keep;  // the runner holds the options it is given
   host::Options o;
   const auto err = host::parse_options(args, o);
@@ -142,6 +143,7 @@ int run(const std::vector<std::string>& args, Watch& w, host::PacedClock* real =
   s.machine.data_dir = vqtest::data_dir();
   s.program = vq::run_program;
   s.real = real;
+  s.ahead = ahead;
   host::Runner r(opts, s, w);
   return r.run();
 }
@@ -517,6 +519,40 @@ TEST(Runner, ARunOnItsWayIsAFreshStartsAndMayBeKeptAndTakenBack) {
     args.insert(args.end(), {"-GUS", "--quit-after", c.quit});
     EXPECT_EQ(run(args, w), 0);
     EXPECT_EQ(w.keeps, c.keeps);
+    expect_lands_as_fresh(w, c.fresh, c.quit);
+  }
+}
+
+// A run ahead of the viewer shows and says nothing and may be kept on its way; the viewer's
+// first request goes on from it as a seek (from the beginning: a fresh run), or from a run
+// kept on it, and lands where a fresh start does.
+TEST(Runner, ARunAheadOfTheViewerGoesOnAsASeekFromItsFirstRequest) {
+  struct Case {
+    std::vector<Ask> asks;
+    const char* take_back_at;
+    const char* to;
+    std::vector<std::string> fresh;
+    std::vector<std::string> seeks;
+    const char* quit;
+  };
+  const Case cases[] = {
+      {{{1, 25000, "replay"}}, "", nullptr, {}, {"replay", "-"}, "31"},
+      {{{1, 100000, "95.5"}}, "", nullptr, {"--start", "95.5"}, {"95.5", "-"}, "106"},
+      {{{1, 30000, "+1"}}, "", nullptr, {"--start", "eye"}, {"eye", "-"}, "35"},
+      {{}, "1:zoom+", "voxel", {"--start", "voxel"}, {"-"}, "136"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asks.empty() ? c.to : c.asks[0].request);
+    Watch w;
+    ask(w, c.asks);
+    w.take_back_at = c.take_back_at;
+    if (c.to) w.take_back_to = host::parse_place(c.to);
+    EXPECT_EQ(run({"-GUS", "--quit-after", c.quit}, w, nullptr, true), 0);
+    EXPECT_TRUE(w.by_machine[0].empty() || c.asks.empty());
+    EXPECT_FALSE(w.keeps.empty());
+    EXPECT_EQ(w.keeps[0], "1:morph");
+    EXPECT_EQ(w.seeks, c.seeks);
+    EXPECT_EQ(w.said, std::vector<std::string>{});
     expect_lands_as_fresh(w, c.fresh, c.quit);
   }
 }
