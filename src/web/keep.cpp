@@ -41,7 +41,10 @@ EM_ASYNC_JS(int, vq_js_keep, (int scene, int begins, double seconds, uint32_t to
     parts.push(same ? old : HEAPU8.slice(at, at + n));
     if (!same) fresh += n;
   }
-  if (Module.vqKeptBytes + fresh > Module.vqKeptMost) return 0;
+  if (Module.vqKeptBytes + fresh > Module.vqKeptMost) {
+    Module.vqKeptFull = true;
+    return 0;
+  }
   Module.vqKeptBytes += fresh;
   kept.push({scene, begins: !!begins, seconds, parts, end, sp: stackSave(), data: Asyncify.currData});
   return 0;
@@ -74,6 +77,9 @@ EM_JS(double, vq_js_taken_to, (int* scene), {
   HEAP32[scene >> 2] = Module.vqTakenTo[0];
   return Module.vqTakenTo[1];
 });
+EM_JS(int, vq_js_kept_full, (), {
+  return Module.vqKeptFull ? 1 : 0;
+});
 // clang-format on
 
 namespace web::kept {
@@ -98,6 +104,10 @@ std::optional<host::ShowPlace> keep(const host::KeptAt& at) {
 
 void take_back(const host::ShowPlace& to) {
   if (vq_js_kept_before(to.scene, to.seconds)) vq_js_take_back(to.scene, to.seconds, heap_end());
+}
+
+bool full() {
+  return vq_js_kept_full() != 0;
 }
 
 }  // namespace web::kept

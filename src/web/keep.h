@@ -18,5 +18,7 @@ std::optional<host::ShowPlace> keep(const host::KeptAt& at);
 // Goes on from the latest run kept on the way to `to`, and does not return; returns when
 // none was kept before it.
 void take_back(const host::ShowPlace& to);
+// Whether the kept runs hold all they may: nothing more is kept.
+bool full();
 
 }  // namespace web::kept

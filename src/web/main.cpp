@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/keymap.h"
@@ -32,6 +33,9 @@ constexpr unsigned kHeadlessClockEvery = 16;
 constexpr double kBusyYieldMs = 20;
 // After the show's end the page is asked for a request this often.
 constexpr double kWaitMs = 50;
+// A run ahead of the viewer waits from this song time on: past the last place it keeps, short
+// of the program's own end.
+constexpr double kAheadEndS = host::kScenes[host::kSceneCount - 1].end / 1000.0 - 1;
 
 // Options whose work a page cannot do.
 const char* not_in_a_page(const host::Options& o) {
@@ -42,6 +46,14 @@ const char* not_in_a_page(const host::Options& o) {
   return nullptr;
 }
 
+// Whether a run may go ahead of the viewer: a show with its song played from its start, with
+// nothing a kept run would not carry (a trace, shots, statistics) and no end or start of its own.
+bool runs_ahead(const host::Options& o) {
+  const vq::Switches sw = vq::read_switches(o.program_args);
+  return !o.headless && o.real_clock.value_or(true) && sw.song && !sw.loop && !o.start &&
+         !o.quit_after && o.trace.empty() && o.shots.empty() && !o.stats && !o.help && !o.version;
+}
+
 std::optional<host::Request> request() {
   const std::optional<std::string> s = web::page::take_request();
   return s ? host::parse_request(*s) : std::nullopt;
@@ -49,12 +61,16 @@ std::optional<host::Request> request() {
 
 class Page : public host::Stage {
  public:
-  Page(const host::Options& o, web::WebClock& clock, bool real)
-      : o_(o), clock_(clock), real_(real), sound_(!o.headless && real) {
+  Page(const host::Options& o, web::WebClock& clock, bool real, bool ahead)
+      : o_(o),
+        clock_(clock),
+        real_(real),
+        sound_(!o.headless && real),
+        ahead_(ahead),
+        on_the_way_(ahead) {
     // The song sounds with the page on the real clock; a fast start is silent up to its time.
-    if (sound_)
-      web::page::open_audio(o.soundfont.empty() ? kDefaultSoundFont : o.soundfont,
-                            o.start.has_value());
+    // A run ahead of the viewer is heard from the viewer's start on.
+    if (sound_ && !ahead_) open_sound(o.start.has_value());
   }
   bool reported = false;
 
@@ -63,7 +79,7 @@ class Page : public host::Stage {
   void midi(uint64_t t_ns, const pc::MidiCall& c) override {
     if (!sound_) return;
     if (!told_) presets(c);
-    web::page::midi(t_ns, c.function, c.cx);
+    if (!ahead_) web::page::midi(t_ns, c.function, c.cx);
     if (on_the_way_) said_.push_back({t_ns, c.function, c.cx});
   }
   void begin(uint64_t t_ns) override {
@@ -82,6 +98,7 @@ class Page : public host::Stage {
   std::optional<host::ShowPlace> keep(const host::KeptAt& at) override {
     if (o_.headless || !real_) return std::nullopt;
     const std::optional<host::ShowPlace> to = web::kept::keep(at);
+    if (to) ahead_ = false;  // it was kept ahead of the viewer, who has asked since
     // Taken back here: the synthesizer was set up by another run since. The calls go to it
     // again in batches by their times, as the run sent them, not as one late batch.
     if (to)
@@ -95,7 +112,11 @@ class Page : public host::Stage {
   void take_back(const host::ShowPlace& to) override {
     if (!o_.headless && real_) web::kept::take_back(to);
   }
+  void text(std::string_view s) override {
+    if (!ahead_) host::Stage::text(s);
+  }
   std::optional<host::Request> retrace(pc::Computer& c) override {
+    if (ahead_) return ahead(c);
     const std::optional<int64_t> song = c.song_units();
     song_s_ = song ? double(*song) / 1000.0 : -1.0;
     if (o_.headless) {
@@ -122,10 +143,35 @@ class Page : public host::Stage {
     if (web::since_yield_ms() >= kBusyYieldMs) web::yield_to_browser(0);
     return request();
   }
+  // Ahead of the viewer the run goes on a slice at a time, nothing of it said to the page, and
+  // waits while the tab is hidden, near the show's end and once nothing more can be kept.
+  std::optional<host::Request> ahead(const pc::Computer& c) {
+    const std::optional<int64_t> song = c.song_units();
+    const bool done = (song && double(*song) / 1000.0 >= kAheadEndS) || web::kept::full();
+    if (done && !said_done_) web::page::ahead_done();
+    said_done_ = said_done_ || done;
+    for (;;) {
+      if (std::optional<host::Request> r = request()) {
+        ahead_ = false;
+        if (sound_) open_sound(true);
+        if (untold_) web::page::song_presets(untold_ == 1 ? &song_ : nullptr);
+        return r;
+      }
+      if (!done && !web::page::hidden()) break;
+      web::yield_to_browser(kBusyYieldMs);
+    }
+    if (web::since_yield_ms() >= kBusyYieldMs) web::yield_to_browser(0);
+    return std::nullopt;
+  }
+  void open_sound(bool muted) {
+    web::page::open_audio(o_.soundfont.empty() ? kDefaultSoundFont : o_.soundfont, muted);
+  }
   void end_screen(const pc::Picture& screen) override {
     if (!o_.headless) web::page::show(screen);
   }
-  void scene(const std::string& name, bool begin) override { web::page::scene(name, begin); }
+  void scene(const std::string& name, bool begin) override {
+    if (!ahead_) web::page::scene(name, begin);
+  }
   void seeking(const std::optional<std::string>& label) override {
     web::page::seeking(label);
     on_the_way_ = label.has_value();
@@ -148,6 +194,8 @@ class Page : public host::Stage {
   const host::Options& o_;
   web::WebClock& clock_;
   bool real_, sound_;
+  bool ahead_;  // before the viewer's start: unseen, unheard, kept on its way
+  bool said_done_ = false;
   unsigned headless_retraces_ = 0;
   unsigned asked_at_ = ~0u;  // yields() when the page was last asked for a request
   double song_s_ = -1;       // the song time at the last retrace
@@ -159,23 +207,30 @@ class Page : public host::Stage {
     uint16_t function, cx;
   };
   std::vector<Said> said_;
-  bool on_the_way_ = false;
+  bool on_the_way_;
   // The synthesizer is told once what the song selects: it keeps those presets loaded for
-  // every run after, also those taken back to a kept place, which load no tracks.
+  // every run after, also those taken back to a kept place, which load no tracks. A run
+  // ahead of the viewer tells it at the start (untold_: 1 the song's, 2 every preset).
   host::SongPresets song_;
   bool told_ = false;
+  int untold_ = 0;
 
   void presets(const pc::MidiCall& c) {
     if (c.function == pc::kMidiLoadTrack) {
       song_.add_track(c.data, size_t(c.bx) << 16 | c.dx);
     } else if (c.function == pc::kMidiTracksDone) {
-      told_ = true;
-      web::page::song_presets(&song_);
+      tell(&song_);
     } else if (c.function == pc::kMidiByte && ((c.cx & 0xF0) == 0x90 || (c.cx & 0xF0) == 0xC0)) {
       // A song that gave the driver no tracks gets every preset at its first.
-      told_ = true;
-      web::page::song_presets(nullptr);
+      tell(nullptr);
     }
+  }
+  void tell(const host::SongPresets* song) {
+    told_ = true;
+    if (ahead_)
+      untold_ = song ? 1 : 2;
+    else
+      web::page::song_presets(song);
   }
 };
 
@@ -211,23 +266,22 @@ int start(const std::vector<std::string>& args, bool& reported) {
   if (const int status = refuse(args, o)) return status;
   if (host::answered_help(o)) return 0;
   const bool real = o.real_clock.value_or(!o.headless);
+  const bool ahead = real && runs_ahead(o) && web::page::ahead();
   web::WebClock clock;
-  Page page(o, clock, real);
+  Page page(o, clock, real, ahead);
   host::Runner::Setup setup;
   setup.machine = host::machine_config(o);
   setup.machine.data_dir = kDataDir;
   setup.program = vq::run_program;
   setup.real = real ? &clock : nullptr;
+  setup.ahead = ahead;
   host::Runner runner(o, setup, page);
   const int status = runner.run();
   reported = page.reported;
   return status;
 }
 
-}  // namespace
-
-// The page asks before the start click, with the arguments one a line.
-extern "C" EMSCRIPTEN_KEEPALIVE int vq_check_args(const char* lines) {
+std::vector<std::string> split_lines(const char* lines) {
   std::vector<std::string> args;
   std::string a;
   for (const char* p = lines; *p; ++p) {
@@ -239,10 +293,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vq_check_args(const char* lines) {
     a.clear();
   }
   if (!a.empty()) args.push_back(a);
+  return args;
+}
+
+}  // namespace
+
+// The page asks before the start click, with the arguments one a line.
+extern "C" EMSCRIPTEN_KEEPALIVE int vq_check_args(const char* lines) {
   host::Options o;
-  const int status = refuse(args, o);
+  const int status = refuse(split_lines(lines), o);
   std::fflush(nullptr);
   return status;
+}
+
+// Whether the run these arguments ask for may go ahead of the viewer (checked ones).
+extern "C" EMSCRIPTEN_KEEPALIVE int vq_runs_ahead(const char* lines) {
+  host::Options o;
+  return !host::parse_options(split_lines(lines), o) && runs_ahead(o);
 }
 
 // Before the command line is handed over: 2, said as natively, when it is longer than the

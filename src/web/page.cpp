@@ -52,6 +52,15 @@ EM_JS(void, vq_js_scene, (const char* name, int begin), {
 EM_JS(void, vq_js_seeking, (const char* label), {
   if (Module.vqPage.seeking) Module.vqPage.seeking(label ? UTF8ToString(label) : null);
 });
+EM_JS(int, vq_js_ahead, (), {
+  return Module.vqPage.ahead ? 1 : 0;
+});
+EM_JS(void, vq_js_ahead_done, (), {
+  if (Module.vqPage.aheadDone) Module.vqPage.aheadDone();
+});
+EM_JS(int, vq_js_hidden, (), {
+  return document.hidden ? 1 : 0;
+});
 // clang-format on
 
 namespace web::page {
@@ -123,6 +132,18 @@ void retrace(uint64_t now_ns) {
 
 void exited(int status, bool natural) {
   vq_js_exited(status, natural);
+}
+
+bool ahead() {
+  return vq_js_ahead() != 0;
+}
+
+void ahead_done() {
+  vq_js_ahead_done();
+}
+
+bool hidden() {
+  return vq_js_hidden() != 0;
 }
 
 std::optional<std::string> take_request() {

@@ -64,6 +64,16 @@ void exited(int status, bool natural);
 // dune 245.506, surface 290.015; the show ends at 326.227. Other machines differ a little;
 // scene() says where they are.
 //
+// Module.vqPage.ahead: true when the page runs the show unseen before the click, from
+//   power-on toward its end, in slices between which the browser goes on, so that the runs
+//   kept on its way are there for the start and any later seek. Its first request, the
+//   start (a place, or "replay" for the show from its beginning), ends that; aheadDone()
+//   when it has come as far as it goes (near the end, or the kept runs full).
+bool ahead();
+void ahead_done();
+// Whether the page is out of sight (a tab in the background).
+bool hidden();
+
 // A request, or nothing (polled at each retrace).
 std::optional<std::string> take_request();
 void song_time(double seconds);

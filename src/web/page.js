@@ -99,6 +99,9 @@
   const held = new Set();  // keys the machine saw go down: it sees them come up too
   let keyPause = false, hiddenPause = false, running = false, seeking = null;
   let started = false, ended = false;
+  // The show runs unseen ahead of the viewer until the start (ahead); the start that follows
+  // from the beginning is a fresh run, not a seek, to the player (freshStart).
+  let ahead = false, freshStart = false;
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
     else if (player.requestFullscreen)
@@ -209,7 +212,7 @@
     midi: (t, fn, cx) => audio.midi(t, fn, cx),
     songPresets: (presets, defaults) => audio.presets(presets, defaults),
     unmute: (t) => audio.unmute(t),
-    arrived: (t, screen) => arrivedAt.push({t, screen}),
+    arrived: (t, screen) => freshStart || arrivedAt.push({t, screen}),
     retrace(now) {
       // Machine time against the browser's clock, a pair a second, for the pace.
       const c = frames.clock, wall = performance.now();
@@ -219,14 +222,24 @@
     takeRequest() {
       const r = pending;
       pending = null;
+      if (r !== null) ahead = false;
       return r;
     },
+    get ahead() {
+      return ahead;
+    },
+    aheadDone: () => (times.aheadDone = performance.now()),
     songTime(s) {
       songSeconds = s;
       if (!headless) ui.songTime(s);  // a run without a window leaves the address alone
     },
     scene: (name, begin) => ui.scene(name, !!begin),
     seeking(label) {
+      if (freshStart) {
+        if (label !== null && label !== undefined) audio.cut();
+        else freshStart = false;
+        return;
+      }
       if (label !== null && label !== undefined) {
         // The sound of the old run stops here; the new one is heard from where it arrives.
         audio.cut();
@@ -284,13 +297,26 @@
     return i >= 0 && i + 1 < args.length ? args[i + 1] : VqAudio.DEFAULT_SOUNDFONT;
   }
 
-  function start() {
+  function shown() {
     times.started = performance.now();
     started = running = true;
     ui.started();
     requestAnimationFrame(draw);
     if (has('--fullscreen')) toggleFullscreen();
+  }
+  function start() {
+    shown();
     Module.callMain(args);
+  }
+
+  // While the start screen waits (the SoundFont's fetch and decoding take seconds) the show
+  // runs unseen toward its end, keeping runs on its way, so that the start and any seek go on
+  // from one of them. It costs a second or two of work and up to 32 MB: not where the browser
+  // says it saves data, nor on a device that says it has under 2 GB of memory.
+  function runsAhead() {
+    if (navigator.connection && navigator.connection.saveData) return false;
+    if (navigator.deviceMemory !== undefined && navigator.deviceMemory < 2) return false;
+    return Module.ccall('vq_runs_ahead', 'number', ['string'], [args.join('\n')]) !== 0;
   }
 
   // Where the address says the show starts: #zoom, #t=95.
@@ -318,6 +344,12 @@
       note('This browser has no AudioWorklet: the show plays without its music.');
     }
     const r = where !== undefined && where !== null ? String(where) : startAt;
+    if (ahead) {
+      freshStart = r === null;
+      pending = r === null ? 'replay' : r;
+      shown();
+      return;
+    }
     pending = r;
     start();
   }
@@ -340,6 +372,11 @@
       ui.overlay(false);
       start();
       return;
+    }
+    if (runsAhead()) {
+      ahead = true;
+      times.ahead = performance.now();
+      Module.callMain(args);
     }
     isReady();
   }

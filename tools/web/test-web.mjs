@@ -445,12 +445,11 @@ test('a SoundFont that comes late: its progress on the start screen, the click w
   await page.close();
 });
 
-// A seek runs unseen for a while: the page answers meanwhile, and the run it arrives at is
-// heard in step.
+// A seek runs unseen for a while (from power-on: nothing ran ahead): the page answers
+// meanwhile, and the run it arrives at is heard in step.
 test('on its way a seek holds for the pause and gives way to a second seek; the song sounds ' +
      'where it arrives', async () => {
-  const page = await b.browser.newPage();
-  await page.goto(b.base);
+  const page = await opened('', {saveData: true});
   await page.click('#overlay');
   await page.waitForFunction(() => window.velvetquarry.songTime() >= 1, {timeout: 60000});
   const v = (f) => page.evaluate(f);
@@ -477,32 +476,52 @@ test('on its way a seek holds for the pause and gives way to a second seek; the 
   await page.close();
 });
 
+// A fresh page at `hash`, loaded as a browser that saves data (which runs nothing ahead) or
+// as a tab in the background (`hidden`, until it is shown) would.
+async function opened(hash, {saveData = false, hidden = false} = {}) {
+  const page = await b.browser.newPage();
+  await page.evaluateOnNewDocument((s, h) => {
+    if (s) Object.defineProperty(navigator, 'connection', {value: {saveData: true}});
+    window.vqHidden = h;
+    Object.defineProperty(document, 'hidden', {get: () => window.vqHidden});
+  }, saveData, hidden);
+  await page.goto(`${b.base}${hash}`);
+  await page.waitForFunction(() => window.velvetquarry);
+  return page;
+}
+
+// Where the next start or seek, begun by `how`, arrives: machine time, the screen's hash and
+// what the song set up.
+async function arriveAt(page, how) {
+  const n = await page.evaluate(() => window.velvetquarry.arrivedAt().length);
+  await how();
+  await page.waitForFunction((k) => window.velvetquarry.arrivedAt().length > k,
+                             {timeout: 60000}, n);
+  await page.waitForFunction(() => !window.velvetquarry.player().seeking);
+  return page.evaluate(() => ({...window.velvetquarry.arrivedAt().at(-1),
+                               setup: window.velvetquarry.audio().setup}));
+}
+
+// A start at `hash` that runs the program from power-on, nothing kept before it.
+async function fresh(hash) {
+  const page = await opened(hash, {saveData: true});
+  const a = await arriveAt(page, () => page.click('#overlay'));
+  assert.equal(await page.evaluate(() => window.velvetquarry.kept().takenBack), 0);
+  await page.close();
+  return a;
+}
+
+const seekTo = (page, where) =>
+  arriveAt(page, () => page.evaluate((w) => window.velvetquarry.seek(w), where));
+
 // A seek runs the program from power-on unseen, keeping the run at each scene's begin on the
 // way and within the scenes; a later seek goes on from the last one kept before its place. Either way it arrives
 // where a fresh start does: machine time, picture and the song's set-up alike.
 test('a seek from a run kept on the way arrives where a fresh start does', async () => {
-  const arriveAt = async (page, how) => {
-    const n = await page.evaluate(() => window.velvetquarry.arrivedAt().length);
-    await how();
-    await page.waitForFunction((k) => window.velvetquarry.arrivedAt().length > k,
-                               {timeout: 60000}, n);
-    await page.waitForFunction(() => !window.velvetquarry.player().seeking);
-    return page.evaluate(() => ({...window.velvetquarry.arrivedAt().at(-1),
-                                 setup: window.velvetquarry.audio().setup}));
-  };
-  const fresh = async (hash) => {
-    const page = await b.browser.newPage();
-    await page.goto(`${b.base}#${hash}`);
-    const a = await arriveAt(page, () => page.click('#overlay'));
-    await page.close();
-    return a;
-  };
-  const page = await b.browser.newPage();
-  await page.goto(b.base);
+  const page = await opened('', {saveData: true});
   await page.click('#overlay');
   await page.waitForFunction(() => window.velvetquarry.songTime() >= 1, {timeout: 60000});
-  const seek = (where) => arriveAt(page, () => page.evaluate((w) => window.velvetquarry.seek(w), where));
-  const end = await seek('320');
+  const end = await seekTo(page, '320');
   const kept = () => page.evaluate(() => window.velvetquarry.kept());
   const runs = (await kept()).runs;
   assert.deepEqual(runs.filter(([, begins]) => begins).map(([scene]) => scene), [0, 1, 2, 3, 4, 5, 6, 7]);
@@ -510,14 +529,69 @@ test('a seek from a run kept on the way arrives where a fresh start does', async
   for (const scene of [3, 4, 5, 6, 7])
     assert.ok(runs.some(([s, begins]) => s === scene && !begins), JSON.stringify(runs));
   assert.equal((await kept()).takenBack, 0);
-  for (const [where, want] of [['95.5', await fresh('t=95.5')], ['eye', await fresh('eye')],
+  for (const [where, want] of [['95.5', await fresh('#t=95.5')], ['eye', await fresh('#eye')],
                                ['320', end]]) {
     const before = (await kept()).takenBack;
-    assert.deepEqual(await seek(where), want, where);
+    assert.deepEqual(await seekTo(page, where), want, where);
     assert.equal((await kept()).takenBack, before + 1, `${where}: not from a kept run`);
   }
   assert.ok((await kept()).bytes <= 32 << 20);
   await page.close();
+});
+
+// While the start screen waits the page runs the show ahead, unseen and unheard, keeping runs
+// on its way; not on while the tab is hidden, nor at all where the browser saves data. The
+// start, a link's and any later seek go on from its runs, as a fresh start would arrive.
+test('the show runs ahead of the start: not while hidden nor where data is saved; the start ' +
+     'and seeks go on from it and arrive where a fresh start does', async () => {
+  const state = (page) => page.evaluate(() => {
+    const v = window.velvetquarry;
+    return {kept: v.kept().runs.length, done: !!v.times().aheadDone, pictures: v.frames().pictures,
+            output: v.output(), hash: location.hash, scene: v.player().scene};
+  });
+  const saving = await opened('', {saveData: true});
+  const page = await opened('#t=320', {hidden: true});
+  await sleep(1500);
+  assert.equal((await state(saving)).kept, 0, 'ran ahead where data is saved');
+  assert.ok((await state(page)).kept <= 1, 'ran on while hidden');
+  await page.evaluate(() => {
+    window.vqHidden = false;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await page.waitForFunction(() => window.velvetquarry.times().aheadDone, {timeout: 60000});
+  // Nothing of it seen or said.
+  const {kept: n, ...seen} = await state(page);
+  assert.deepEqual(seen, {done: true, pictures: 0, output: '', hash: '#t=320', scene: null});
+  const kept = () => page.evaluate(() => window.velvetquarry.kept());
+  assert.deepEqual((await kept()).runs.filter(([, begins]) => begins).map(([scene]) => scene),
+                   [0, 1, 2, 3, 4, 5, 6, 7], `${n} kept`);
+  assert.ok((await kept()).bytes <= 32 << 20);
+  // The link's start, then seeks back and on.
+  for (const [where, link] of [[null, '#t=320'], ['95.5', '#t=95.5'], ['eye', '#eye']]) {
+    const want = await fresh(link);
+    const before = (await kept()).takenBack;
+    await page.bringToFront();
+    const got = where ? await seekTo(page, where) : await arriveAt(page, () => page.click('#overlay'));
+    assert.deepEqual(got, want, where || link);
+    assert.equal((await kept()).takenBack, before + 1, `${where}: not from a kept run`);
+  }
+  await page.close();
+  // A start from the beginning is a fresh one, as where nothing ran ahead.
+  const plain = await opened('');
+  await plain.waitForFunction(() => window.velvetquarry.times().aheadDone, {timeout: 60000});
+  for (const p of [plain, saving]) {
+    await p.bringToFront();
+    await p.click('#overlay');
+    await p.waitForFunction(() => window.velvetquarry.songTime() >= 1, {timeout: 60000});
+  }
+  const [a, c] = [await state(plain), await state(saving)];
+  assert.equal(a.output, c.output);
+  assert.ok(/UltraMID/.test(a.output), a.output);
+  for (const p of [plain, saving]) {
+    assert.deepEqual(await p.evaluate(() => [window.velvetquarry.arrivedAt(),
+                                            window.velvetquarry.player().arrivals]), [[], 0]);
+    await p.close();
+  }
 });
 
 // Waits for the next seek of `page` to arrive; the song time there.
