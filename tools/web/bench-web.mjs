@@ -4,10 +4,14 @@
 //     whole show too, and the size of both builds;
 //   - the page's size without the SoundFont, gzipped;
 //   - the first picture after the start click, from a server on 127.0.0.1;
-//   - seeks on the real clock, from the request to the arrival: a page's first, and then to
-//     each scene in turn, each from the run kept last before it;
+//   - the run ahead of the start: how long it takes after the page's load, the longest task it
+//     holds the page for, and the first picture after a click once it is done;
+//   - seeks on the real clock, from the request to the arrival: a page's first (in a page that
+//     ran nothing ahead, as a browser that saves data, and once the run ahead is done), and
+//     then to each scene in turn, each from the run kept last before it;
 //   - the audio clock against machine time over the whole show on the real clock
 //     (VQ_BENCH_AUDIO=0 leaves this one out: it lasts as long as the show).
+// VQ_BENCH_HEADLESS=0 leaves out the headless runs and the sizes.
 
 import {statSync} from 'node:fs';
 import {join} from 'node:path';
@@ -43,6 +47,14 @@ async function pageSeconds(b, scene, opts = {}) {
 
 const b = await open(WEB);
 try {
+  if (process.env.VQ_BENCH_HEADLESS !== '0') await headless();
+  await starts();
+  if (process.env.VQ_BENCH_AUDIO !== '0') await audio();
+} finally {
+  await b.close();
+}
+
+async function headless() {
   // The show, headless, in both places: runs up to the end of each scene in turn, one after
   // the other, five times; a scene's time is the difference of the bests.
   const startS = best([0, 1, 2].map(() => {
@@ -89,6 +101,9 @@ try {
   for (const f of files) total += gzipSize(join(WEB, f));
   line('page without the SoundFont, gzipped (goal <= 1.5 MB)', (total / 1e6).toFixed(3) + ' MB');
 
+}
+
+async function starts() {
   // The first picture after the click (a fresh page: nothing cached but the browser's own).
   // Meanwhile the synthesizer loads the presets the song's tracks select.
   const firsts = [], loads = [];
@@ -113,24 +128,53 @@ try {
     while (v.player().arrivals === n) await new Promise((done) => setTimeout(done, 5));
     return performance.now() - t0;
   }, where);
-  const playing = async () => {
+  // A page as a browser that saves data opens it: nothing runs ahead. Otherwise the click
+  // comes once the run ahead is done (its time, and the page's longest task meanwhile).
+  const playing = async ({saveData = false, ahead = null} = {}) => {
     const page = await b.browser.newPage();
+    await page.evaluateOnNewDocument((s) => {
+      if (s) Object.defineProperty(navigator, 'connection', {value: {saveData: true}});
+      window.vqLongest = 0;
+      new PerformanceObserver((l) => {
+        for (const e of l.getEntries()) window.vqLongest = Math.max(window.vqLongest, e.duration);
+      }).observe({type: 'longtask'});
+    }, saveData);
     await page.goto(b.base);
+    if (!saveData) {
+      await page.waitForFunction(() => window.velvetquarry && window.velvetquarry.times().aheadDone,
+                                 {timeout: 60000});
+      const t = await page.evaluate(() => [window.velvetquarry.times(), window.vqLongest]);
+      if (ahead) ahead.push([t[0].aheadDone - t[0].ahead, t[1]]);
+    }
     await page.click('#overlay');
     await page.waitForFunction(() => window.velvetquarry.songTime() >= 1, {timeout: 30000});
+    if (ahead) {
+      const t = await page.evaluate(() => window.velvetquarry.times());
+      ahead.at(-1).push(t.firstPicture - t.click);
+    }
     return page;
   };
   {
-    const cold = [];
+    const list = (xs) => xs.map((x) => x.toFixed(0)).join(', ');
+    const cold = [], warm = [], ahead = [];
     let kept = null;
     for (let i = 0; i < 3; ++i) {
-      const page = await playing();
+      const page = await playing({saveData: true});
       cold.push(await seekMs(page, '320'));
       kept = await page.evaluate(() => window.velvetquarry.kept());
       await page.close();
     }
-    line('first seek of a page, to 320 s, ms (goal < 500)', cold.map((x) => x.toFixed(0)).join(', '));
+    for (let i = 0; i < 3; ++i) {
+      const page = await playing({ahead});
+      warm.push(await seekMs(page, '320'));
+      await page.close();
+    }
+    line('first seek of a page, nothing run ahead, to 320 s, ms', list(cold));
     line('runs it kept on the way, memory', `${kept.runs.length}, ${(kept.bytes / 1e6).toFixed(1)} MB`);
+    line('the run ahead of the start, from the load, ms', list(ahead.map((a) => a[0])));
+    line('  the longest task of the page from its load, ms', list(ahead.map((a) => a[1])));
+    line('  then the first picture after the click, ms', list(ahead.map((a) => a[2])));
+    line('first seek of a page after its run ahead, to 320 s, ms (goal < 500)', list(warm));
     const page = await playing();
     const ms = [];
     for (const name of ['morph', 'eye', 'flamscrl', 'zoom', 'voxel', 'ifs', 'dune', 'surface', '320'])
@@ -138,8 +182,10 @@ try {
     await page.close();
     line('then to each scene and to 320 s, ms', ms.map((x) => x.toFixed(0)).join(', '));
   }
+}
 
-  if (process.env.VQ_BENCH_AUDIO !== '0') {
+async function audio() {
+  {
     const p = await runPage(b, '-GUS', {click: true, timeoutMs: 900000});
     const a = await p.page.evaluate(() => window.velvetquarry.audio());
     const fr = await p.page.evaluate(() => window.velvetquarry.frames());
@@ -159,6 +205,4 @@ try {
     line('machine time against the page clock', ((c.at(-1)[0] - c[0][0]) / (c.at(-1)[1] - c[0][1])).toFixed(5));
     line('animation frames that drew a new picture', (fr.drawn / fr.animation).toFixed(3));
   }
-} finally {
-  await b.close();
 }
