@@ -549,6 +549,13 @@ test('the show runs ahead of the start: not while hidden nor where data is saved
     return {kept: v.kept().runs.length, done: !!v.times().aheadDone, pictures: v.frames().pictures,
             output: v.output(), hash: location.hash, scene: v.player().scene};
   });
+  // The song's presets reach the synthesizer from the run ahead: it plays them.
+  const sounds = async (p) => {
+    await sleep(2500);
+    const rep = (await p.evaluate(() => window.velvetquarry.audio())).report;
+    assert.equal(rep.presets, 12);
+    assert.ok(Math.max(...rep.rms.slice(-2)) > 1e-3, `silent: ${rep.rms}`);
+  };
   const saving = await opened('', {saveData: true});
   const page = await opened('#t=320', {hidden: true});
   await sleep(1500);
@@ -575,6 +582,7 @@ test('the show runs ahead of the start: not while hidden nor where data is saved
     assert.deepEqual(got, want, where || link);
     assert.equal((await kept()).takenBack, before + 1, `${where}: not from a kept run`);
   }
+  await sounds(page);
   await page.close();
   // A start from the beginning is a fresh one, as where nothing ran ahead.
   const plain = await opened('');
@@ -584,6 +592,7 @@ test('the show runs ahead of the start: not while hidden nor where data is saved
     await p.click('#overlay');
     await p.waitForFunction(() => window.velvetquarry.songTime() >= 1, {timeout: 60000});
   }
+  await sounds(plain);
   const [a, c] = [await state(plain), await state(saving)];
   assert.equal(a.output, c.output);
   assert.ok(/UltraMID/.test(a.output), a.output);
