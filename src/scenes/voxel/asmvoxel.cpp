@@ -132,8 +132,13 @@ struct Projection {
 Projection projection;
 VQ_RESTARTS(projection);
 
+// While held, the tables are taken once and not compared again.
+bool held = false;
+VQ_RESTARTS(held);
+
 const uint8_t* turned(const uint8_t* lookup, uint8_t alt) {
-  if (!projection.valid || !same_bytes(projection.table, lookup, sizeof projection.table)) {
+  if (!projection.valid ||
+      (!held && !same_bytes(projection.table, lookup, sizeof projection.table))) {
     std::memcpy(projection.table, lookup, sizeof projection.table);
     for (int y = 0; y < steps; ++y) {
       std::memcpy(projection.twice + y * row_bytes, lookup + y * 256, 256);
@@ -145,7 +150,7 @@ const uint8_t* turned(const uint8_t* lookup, uint8_t alt) {
 }
 
 void take(const uint8_t* table) {
-  if (rays.valid && same_bytes(rays.table, table, ray_bytes)) return;
+  if (rays.valid && (held || same_bytes(rays.table, table, ray_bytes))) return;
   std::memcpy(rays.table, table, ray_bytes);
   for (int c = 0; c < 128; ++c) {
     const uint8_t* e = table + c * steps * 3;
@@ -249,6 +254,12 @@ Pairs within_reach() {
 
 uint8_t reach = 128;
 VQ_RESTARTS(reach);
+
+void hold_tables(bool on) {
+  held = on;
+  rays.valid = false;
+  projection.valid = false;
+}
 
 void asmvox() {
   take(copper);

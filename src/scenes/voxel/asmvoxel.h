@@ -31,6 +31,11 @@ extern uint8_t* const leapright;
 // grows again while the page is shown.
 extern uint8_t reach;
 
+// Between hold_tables(true) and hold_tables(false) the ray table and the projection table must
+// not change: the cast takes them at its next call and then no longer compares them with
+// what it took, a frame's worth of reads saved.
+void hold_tables(bool on);
+
 void asmvox();
 void interpolate();
 // The sky into the page above each column's sky-start row; `base` is the sky offset of

@@ -72,9 +72,14 @@ void voxel() {
   const int32_t left = 201000 - sofar - 1100;
   const int sretn = random(100) > 20 ? -1 : 1;
 
-  // The cast covers the whole page again for whoever casts next, however the scene ends.
+  // The tables stay as precalc left them until the flight ends. The cast covers the whole
+  // page again and compares its tables again for whoever casts next, however the scene ends.
+  hold_tables(true);
   struct WholePage {
-    ~WholePage() { reach = 128; }
+    ~WholePage() {
+      reach = 128;
+      hold_tables(false);
+    }
   } whole_page;
   float pro = 0;
   do {
