@@ -394,11 +394,13 @@ void asmvox() {
         const unsigned n = unsigned(rows[j] - from[j]);
         uint8_t* out = slot + from[j];
         uint32_t run = runs[j];
-        unsigned k = 0;
-        do {
-          ramp16(out + k, run);
-          run = (run & 0xFFFF0000u) | uint16_t(run + 16 * (run >> 16));
-        } while ((k += 16) < n);
+        ramp16(out, run);
+        if (n > 16) [[unlikely]] {
+          for (unsigned k = 16; k < n; k += 16) {
+            run = (run & 0xFFFF0000u) | uint16_t(run + 16 * (run >> 16));
+            ramp16(out + k, run);
+          }
+        }
       }
     }
     store(slot + top, above);
