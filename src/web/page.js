@@ -309,10 +309,10 @@
     Module.callMain(args);
   }
 
-  // While the start screen waits (the SoundFont's fetch and decoding take seconds) the show
-  // runs unseen toward its end, keeping runs on its way, so that the start and any seek go on
-  // from one of them. It costs a second or two of work and up to 32 MB: not where the browser
-  // says it saves data, nor on a device that says it has under 2 GB of memory.
+  // While the start screen waits (and the SoundFont comes) the show runs unseen toward its
+  // end, keeping runs on its way, so that the start and any seek go on from one of them. It
+  // costs about a second of work and up to 32 MB: not where the browser says it saves data,
+  // nor on a device that says it has under 2 GB of memory.
   function runsAhead() {
     if (navigator.connection && navigator.connection.saveData) return false;
     if (navigator.deviceMemory !== undefined && navigator.deviceMemory < 2) return false;
