@@ -297,11 +297,11 @@ void asmvox() {
     alignas(16) uint8_t fcell_bytes[144];
     for (int i = 0; i < 144; i += 16) store(fcell_bytes + i, load<u8x16>(rays.fxy[c] + i) + oxy);
     // Every step's row and colour, without a branch: which steps show depends on the land,
-    // and a guess at each of them costs more than the work it would skip. Four steps a turn:
+    // and a guess at each of them costs more than the work it would skip. Eight steps a turn:
     // unrolled whole, the compiler packs the loads into vectors and takes them out again.
     alignas(16) uint8_t rows[steps + 1], cols[steps + 1];
     alignas(16) uint8_t k0[32], k1[32];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int j = 0; j < near_steps; ++j) {
       const uint8_t* proj = lookup + size_t(95 - j) * row_bytes;
       l0[j] = proj[heights[cell0[j]]];
@@ -324,7 +324,7 @@ void asmvox() {
     }
     uint16_t fcell[far_steps];
     std::memcpy(fcell, fcell_bytes, sizeof fcell);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int j = 0; j < far_steps; ++j) {
       const uint8_t* proj = lookup + size_t(far_steps - 1 - j) * row_bytes;
       rows[near_steps + j] = proj[heights[fcell[j]]];
