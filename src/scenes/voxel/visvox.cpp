@@ -47,6 +47,8 @@ void sample(const uint8_t* __restrict page, const uint16_t (&u0)[4], const uint1
   uint8_t* at_byte = reinterpret_cast<uint8_t*>(out);
   for (int row = 0; row < kRows; ++row) {
     u16x8 u = ur, v = vr;
+    // Four turns at once: the count and the jump of one were a tenth of its work.
+#pragma GCC unroll 4
     for (int b = 0; b < kColumns; b += across, u += du, v += dv) {
       const u16x8 at = (v & 0xFF00) | (u >> 8);
       if constexpr (kPasses == 4) {
