@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cpu_time.h"
+#include "floor.h"
 #include "host/framing.h"
 #include "host/options.h"
 #include "host/yuv.h"
@@ -58,16 +59,11 @@ size_t stretch_of(int64_t units) {
   return i;
 }
 
-// `n` single-byte stores, in passes over a 64 KiB window, each a store of its own (the value
-// is opaque to the compiler, so it neither vectorises nor merges them).
+// `n` single-byte stores, in passes over a 64 KiB window.
 [[gnu::noinline]] void store_loop(uint8_t* window, uint64_t n) {
   while (n) {
     const uint64_t k = n < 65536 ? n : 65536;
-    for (uint64_t i = 0; i < k; ++i) {
-      uint8_t v = uint8_t(i);
-      asm volatile("" : "+r"(v));
-      window[i] = v;
-    }
+    vqbench::single_stores(window, k);
     n -= k;
   }
 }

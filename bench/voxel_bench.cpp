@@ -9,6 +9,7 @@
 
 #include "cpu_time.h"
 #include "data.h"
+#include "floor.h"
 #include "machine/helpers.h"
 #include "pc/machine.h"
 #include "real_clock.h"
@@ -129,11 +130,7 @@ void BM_VisvoxHeadless(benchmark::State& state) {
     t_vis += vqbench::thread_cpu_now() - t0;
     angle += 0.01f;
     t0 = vqbench::thread_cpu_now();
-    for (size_t i = 0; i < host.size(); ++i) {
-      uint8_t v = uint8_t(i);
-      asm volatile("" : "+r"(v));
-      host[i] = v;
-    }
+    vqbench::single_stores(host.data(), host.size());
     benchmark::DoNotOptimize(host.data());
     t_floor += vqbench::thread_cpu_now() - t0;
   }

@@ -9,6 +9,7 @@
 
 #include "cpu_time.h"
 #include "data.h"
+#include "floor.h"
 #include "pc/machine.h"
 #include "real_clock.h"
 #include "scenes/fractal/drawzoom.h"
@@ -86,11 +87,7 @@ void BM_ZoomHeadless(benchmark::State& state) {
     vq::drawzoom(d.coarse.data(), d.fine.data(), n);
     t_frame += vqbench::thread_cpu_now() - t0;
     t0 = vqbench::thread_cpu_now();
-    for (size_t i = 0; i < host.size(); ++i) {
-      uint8_t v = uint8_t(i);
-      asm volatile("" : "+r"(v));
-      host[i] = v;
-    }
+    vqbench::single_stores(host.data(), host.size());
     benchmark::DoNotOptimize(host.data());
     t_floor += vqbench::thread_cpu_now() - t0;
     n = (n + 1) % 1584;
