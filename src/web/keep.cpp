@@ -24,7 +24,9 @@ EM_ASYNC_JS(int, vq_js_keep, (int scene, int begins, double seconds, uint32_t to
   let last = null;
   for (const k of kept)
     if (k.seconds < seconds && (!last || k.seconds > last.seconds)) last = k;
-  const PART = 65536, end = Math.min(HEAPU8.length, (top + 7) & ~7), words = new Int32Array(HEAPU8.buffer);
+  // The unwound stack's own block may lie past `top`: the heap can grow for it after the call.
+  const PART = 65536, words = new Int32Array(HEAPU8.buffer);
+  const end = Math.min(HEAPU8.length, Math.max((top + 7) & ~7, HEAP32[(Asyncify.currData >> 2) + 1]));
   const parts = [];
   let fresh = 0;
   for (let at = 0; at < end; at += PART) {
