@@ -595,7 +595,15 @@ bool Board::poll_point_quiet() noexcept {
   if (!sched_.in_sync() && !sched_.sync_if_nothing_due()) return false;
   if (end_.load() && !end_thrown_ && handling_.empty() && !sched_.in_sync()) return false;
   const uint64_t activity = activity_ + flip_.drawn_bytes();
-  if (activity == last_poll_activity_ && handling_.empty()) return false;
+  if (activity == last_poll_activity_ && handling_.empty()) {
+    // Most skips of a clock read in a loop stop at an edge of the picture, with no event.
+    if (sched_.in_sync()) return false;
+    const uint64_t now = now_ns(), next = sched_.next_event_time();
+    uint64_t target = std::min(next, (vga_.next_status_change(now * 1000) + 999) / 1000);
+    if (target <= now) target = now + 1;
+    if (target >= next) return false;
+    sched_.skip_short_of_events(target);
+  }
   last_poll_activity_ = activity;
   return true;
 }

@@ -144,8 +144,8 @@ class Board : private Scheduler::Sink {
   // time skips to the next event.
   void poll_point();
   // The same, when it can be made without a call that could unwind (nothing due, no end to
-  // throw, no idle skip): true; false, having changed nothing poll_point would not, when
-  // only poll_point will do. A read of the clock after other work is such.
+  // throw, no idle skip that reaches an event): true; false, having changed nothing
+  // poll_point would not, when only poll_point will do.
   bool poll_point_quiet() noexcept;
   void idle() { poll_point(); }
   // Brings time up to date and delivers what is due.

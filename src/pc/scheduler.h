@@ -84,6 +84,11 @@ class Scheduler {
   }
   // An idle skip to `t`: the virtual clock jumps, a paced one waits for the host.
   void advance_to(uint64_t t, Sink& sink);
+  // The same on the virtual clock outside a sync, for a `t` before the next event.
+  void skip_short_of_events(uint64_t t) noexcept {
+    now_ = std::max(now_, t);
+    limit_ = next_event_time();
+  }
   bool in_sync() const { return in_sync_; }
   // Runs `f` as part of a sync: check points inside it return at once.
   template <class F>

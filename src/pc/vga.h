@@ -49,7 +49,7 @@ class Vga : public PortDevice {
   bool take_timing_changed();
   uint64_t frame_origin_ps = 0;  // machine time (ps) of line 0 of the current frame sequence
   uint8_t status(uint64_t t_ps) const { return vga_status(timing_, frame_origin_ps, t_ps); }
-  uint64_t next_status_change(uint64_t t_ps) const {
+  uint64_t next_status_change(uint64_t t_ps) const noexcept {
     return vga_next_status_change(timing_, frame_origin_ps, t_ps);
   }
   uint64_t next_retrace_start(uint64_t t_ps) const {

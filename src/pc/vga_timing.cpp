@@ -35,7 +35,7 @@ uint8_t vga_status(const VgaTiming& timing, uint64_t origin, uint64_t t_ps) {
   return s;
 }
 
-uint64_t vga_next_status_change(const VgaTiming& timing, uint64_t origin, uint64_t t_ps) {
+uint64_t vga_next_status_change(const VgaTiming& timing, uint64_t origin, uint64_t t_ps) noexcept {
   const uint64_t frame = timing.frame_ps();
   if (frame == 0) return t_ps + 1000000;
   const uint64_t rel = t_ps - origin;

@@ -28,7 +28,7 @@ struct VgaTiming {
 // Input status 1 at t: bit 3 during vertical retrace, bit 0 outside active display.
 uint8_t vga_status(const VgaTiming& t, uint64_t origin_ps, uint64_t t_ps);
 // The next time after t at which a poll of input status can see a change that matters.
-uint64_t vga_next_status_change(const VgaTiming& t, uint64_t origin_ps, uint64_t t_ps);
+uint64_t vga_next_status_change(const VgaTiming& t, uint64_t origin_ps, uint64_t t_ps) noexcept;
 // The next start of vertical retrace at or after t.
 uint64_t vga_next_retrace_start(const VgaTiming& t, uint64_t origin_ps, uint64_t t_ps);
 
