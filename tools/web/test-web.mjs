@@ -550,11 +550,16 @@ test('the show runs ahead of the start: not while hidden nor where data is saved
             output: v.output(), hash: location.hash, scene: v.player().scene};
   });
   // The song's presets reach the synthesizer from the run ahead: it plays them.
+  // The eye's first 2.5 s are silent, so its song is waited for, not looked for at a time.
   const sounds = async (p) => {
-    await sleep(2500);
+    const loud = () => {
+      const r = window.velvetquarry.audio().report;
+      return r && Math.max(...r.rms.slice(-2)) > 1e-3;
+    };
+    const heard = await p.waitForFunction(loud, {timeout: 8000}).then(() => true, () => false);
     const rep = (await p.evaluate(() => window.velvetquarry.audio())).report;
     assert.equal(rep.presets, 12);
-    assert.ok(Math.max(...rep.rms.slice(-2)) > 1e-3, `silent: ${rep.rms}`);
+    assert.ok(heard, `silent: ${rep.rms}`);
   };
   const saving = await opened('', {saveData: true});
   const page = await opened('#t=320', {hidden: true});
